@@ -1,0 +1,75 @@
+// Start-up: storage, build information, window placement, then the application root.
+#include "app/app_scope.h"
+#include "app/window_options.h"
+#include "app/window_placement.h"
+#include "services/secret_store.h"
+#include "services/storage_service.h"
+#include "utils/build_info.h"
+
+#include <QApplication>
+#include <QCoroTask>
+#include <QMessageBox>
+#include <QQmlApplicationEngine>
+#include <QQmlExtensionPlugin>
+#include <QQuickWindow>
+#include <QStandardPaths>
+#include <cstdio>
+
+Q_IMPORT_QML_PLUGIN(TorvikPlugin)
+
+namespace {
+
+// Tells the user why the program cannot start: one line on standard error and, on a real display, a dialog.
+void reportStartupFailure(const QString &reason)
+{
+    const QString line = QStringLiteral("TORVIK MQTT Client cannot start: ") + reason;
+    std::fprintf(stderr, "%s\n", qPrintable(line));
+    const QString platform = QGuiApplication::platformName();
+    if (platform != QLatin1String("offscreen") && platform != QLatin1String("minimal"))
+        QMessageBox::critical(nullptr, QStringLiteral("TORVIK MQTT Client"), line);
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    app.setOrganizationName(QStringLiteral("torvik"));
+    app.setApplicationName(QStringLiteral("torvik-mqtt"));
+
+    SecretStore secrets;
+    StorageService storage(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation), secrets);
+    try {
+        QCoro::waitFor(storage.init());
+    } catch (const std::exception &error) {
+        reportStartupFailure(QString::fromStdString(error.what()));
+        return 1;
+    }
+
+    const BuildInfo buildInfo = loadBuildInfo();
+    app.setApplicationVersion(buildInfo.version);
+
+    StoredWindowGeometry stored;
+    stored.saveWindowPos = storage.saveWindowPos();
+    stored.saveWindowSize = storage.saveWindowSize();
+    stored.x = storage.windowX();
+    stored.y = storage.windowY();
+    stored.w = storage.windowW();
+    stored.h = storage.windowH();
+    const WindowOptions options = windowOptionsFor(stored, buildInfo.title());
+
+    AppScope scope(&storage, buildInfo);
+    AppScope::setQmlInstance(&scope);
+
+    QQmlApplicationEngine engine;
+    engine.load(QUrl(QStringLiteral("qrc:/Torvik/Main.qml")));
+    auto *window = engine.rootObjects().isEmpty() ? nullptr
+                                                  : qobject_cast<QQuickWindow *>(engine.rootObjects().constFirst());
+    if (!window) {
+        reportStartupFailure(QStringLiteral("the main window could not be created."));
+        return 1;
+    }
+    prepareWindow(*window, options);
+    revealWindow(*window, options);
+    return app.exec();
+}

@@ -1,0 +1,362 @@
+#include "services/box/box.h"
+
+#include "services/box/frame_codec.h"
+
+#include <QByteArray>
+#include <algorithm>
+#include <QDir>
+#include <QFile>
+#include <QLoggingCategory>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+Q_LOGGING_CATEGORY(lcBox, "torvik.storage.box", QtWarningMsg)
+
+namespace box {
+namespace {
+
+constexpr int kCompactMinStale = 60;
+constexpr double kCompactRatio = 0.15;
+constexpr qint64 kCopyBuffer = 64000;
+
+std::string describe(const QString &what, const QString &path)
+{
+    return (what + QStringLiteral(" ") + path + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(errno)))
+        .toStdString();
+}
+
+QByteArray nativePath(const QString &path)
+{
+    return QFile::encodeName(path);
+}
+
+void closeFd(int &fd)
+{
+    if (fd >= 0)
+        ::close(fd);
+    fd = -1;
+}
+
+// Writes all of `data` at `offset`; false with errno set on failure.
+bool writeAllAt(int fd, const char *data, qint64 size, qint64 offset)
+{
+    while (size > 0) {
+        const ssize_t n = ::pwrite(fd, data, size_t(size), off_t(offset));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        data += n;
+        size -= n;
+        offset += n;
+    }
+    return true;
+}
+
+// Reads exactly `size` bytes at `offset`; false on error or end of file.
+bool readAllAt(int fd, char *data, qint64 size, qint64 offset)
+{
+    while (size > 0) {
+        const ssize_t n = ::pread(fd, data, size_t(size), off_t(offset));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        data += n;
+        size -= n;
+        offset += n;
+    }
+    return true;
+}
+
+void syncDirectory(const QString &dir)
+{
+    const int fd = ::open(nativePath(dir).constData(), O_RDONLY | O_DIRECTORY);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
+}
+
+} // namespace
+
+std::optional<double> numberOf(const Value &value)
+{
+    if (const auto *i = std::get_if<std::int64_t>(&value))
+        return double(*i);
+    if (const auto *d = std::get_if<double>(&value))
+        return *d;
+    return std::nullopt;
+}
+
+Box::Box(QString directory, QString name)
+    : m_dir(std::move(directory))
+    , m_name(std::move(name).toLower())
+{
+    while (m_dir.size() > 1 && m_dir.endsWith(QDir::separator()))
+        m_dir.chop(1);
+    const QString base = m_dir + QDir::separator() + m_name;
+    m_path = base + QLatin1String(kFileExtension);
+    m_compactPath = base + QLatin1String(kCompactionExtension);
+    m_lockPath = base + QLatin1String(kLockExtension);
+}
+
+Box::~Box()
+{
+    closeFd(m_readFd);
+    closeFd(m_writeFd);
+    closeFd(m_lockFd);
+}
+
+std::unique_ptr<Box> Box::open(const QString &directory, const QString &name)
+{
+    std::unique_ptr<Box> box(new Box(directory, name));
+    if (!QDir().mkpath(box->m_dir))
+        throw BoxError(describe(QStringLiteral("Cannot create the storage folder"), box->m_dir));
+
+    // The lock comes first: a second process must fail before it touches any file of the box.
+    box->m_lockFd = ::open(nativePath(box->m_lockPath).constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+    if (box->m_lockFd < 0)
+        throw BoxError(describe(QStringLiteral("Cannot create the lock file"), box->m_lockPath));
+    if (::flock(box->m_lockFd, LOCK_EX | LOCK_NB) != 0) {
+        if (errno == EWOULDBLOCK)
+            throw BoxError("The box \"" + box->m_name.toStdString() +
+                           "\" is in use by another running instance (lock held on " +
+                           box->m_lockPath.toStdString() + ").");
+        throw BoxError(describe(QStringLiteral("Cannot lock"), box->m_lockPath));
+    }
+
+    if (QFile::exists(box->m_path)) {
+        if (QFile::exists(box->m_compactPath))
+            QFile::remove(box->m_compactPath);
+    } else if (QFile::exists(box->m_compactPath)) {
+        std::puts("Restoring compacted file.");
+        if (::rename(nativePath(box->m_compactPath).constData(), nativePath(box->m_path).constData()) != 0)
+            throw BoxError(describe(QStringLiteral("Cannot restore"), box->m_compactPath));
+        syncDirectory(box->m_dir);
+    }
+    box->openFiles();
+    box->replay();
+    return box;
+}
+
+void Box::openFiles()
+{
+    const QByteArray path = nativePath(m_path);
+    m_writeFd = ::open(path.constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+    if (m_writeFd < 0)
+        throw BoxError(describe(QStringLiteral("Cannot open for writing"), m_path));
+    m_readFd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
+    if (m_readFd < 0)
+        throw BoxError(describe(QStringLiteral("Cannot open for reading"), m_path));
+    struct stat st {};
+    if (::fstat(m_readFd, &st) != 0)
+        throw BoxError(describe(QStringLiteral("Cannot read the size of"), m_path));
+    m_writePos = st.st_size;
+}
+
+void Box::replay()
+{
+    QByteArray bytes(m_writePos, Qt::Uninitialized);
+    if (!readAllAt(m_readFd, bytes.data(), bytes.size(), 0))
+        throw BoxError(describe(QStringLiteral("Cannot read"), m_path));
+
+    m_entries.clear();
+    m_staleCount = 0;
+    const ReplayResult result = replayFrames(bytes, [this](Frame &&frame) {
+        auto it = m_entries.find(frame.key);
+        if (it != m_entries.end())
+            ++m_staleCount;
+        if (frame.value)
+            m_entries.insert_or_assign(std::move(frame.key), Entry{std::move(*frame.value), frame.offset, frame.length});
+        else if (it != m_entries.end())
+            m_entries.erase(it);
+    });
+    if (result.damaged) {
+        std::puts("Recovering corrupted box.");
+        if (::ftruncate(m_writeFd, off_t(result.validEnd)) != 0)
+            throw BoxError(describe(QStringLiteral("Cannot cut the damaged tail of"), m_path));
+        m_writePos = result.validEnd;
+    }
+}
+
+std::optional<Value> Box::get(const Key &key) const
+{
+    const auto it = m_entries.find(key);
+    if (it == m_entries.end())
+        return std::nullopt;
+    return it->second.value;
+}
+
+void Box::put(const Key &key, const Value &value)
+{
+    append({{key, value}});
+}
+
+void Box::remove(const Key &key)
+{
+    if (!contains(key))
+        return;
+    append({{key, std::nullopt}});
+}
+
+void Box::append(const std::vector<std::pair<Key, std::optional<Value>>> &ops)
+{
+    if (m_writeFd < 0)
+        throw BoxError("The box \"" + m_name.toStdString() + "\" is closed.");
+
+    // Encode first: a key or value that cannot be written changes nothing.
+    QByteArray buffer;
+    std::vector<qint64> lengths;
+    for (const auto &[key, value] : ops) {
+        const QByteArray frame = encodeFrame(key, value);
+        lengths.push_back(frame.size());
+        buffer.append(frame);
+    }
+
+    // Readers see the new values at once; remember what was replaced to undo a failed write.
+    std::vector<std::pair<Key, std::optional<Entry>>> undo;
+    int staleBefore = m_staleCount;
+    qint64 offset = m_writePos;
+    for (size_t i = 0; i < ops.size(); ++i) {
+        const auto &[key, value] = ops[i];
+        auto it = m_entries.find(key);
+        undo.emplace_back(key, it == m_entries.end() ? std::nullopt : std::optional<Entry>(it->second));
+        if (it != m_entries.end())
+            ++m_staleCount;
+        if (value)
+            m_entries.insert_or_assign(key, Entry{*value, offset, lengths[i]});
+        else if (it != m_entries.end())
+            m_entries.erase(it);
+        offset += lengths[i];
+    }
+
+    if (!writeAllAt(m_writeFd, buffer.constData(), buffer.size(), m_writePos)) {
+        const std::string error = describe(QStringLiteral("Cannot write to"), m_path);
+        // Drop any partial bytes so that the file ends where it ended before.
+        if (::ftruncate(m_writeFd, off_t(m_writePos)) != 0)
+            qCWarning(lcBox) << "could not cut a partial write of" << m_path;
+        for (auto it = undo.rbegin(); it != undo.rend(); ++it) {
+            if (it->second)
+                m_entries.insert_or_assign(it->first, *it->second);
+            else
+                m_entries.erase(it->first);
+        }
+        m_staleCount = staleBefore;
+        throw BoxError(error);
+    }
+    m_writePos = offset;
+    compactIfNeeded();
+}
+
+void Box::compactIfNeeded()
+{
+    if (m_staleCount <= kCompactMinStale)
+        return;
+    if (!m_entries.empty() && double(m_staleCount) / double(m_entries.size()) <= kCompactRatio)
+        return;
+    try {
+        compact();
+    } catch (const BoxError &error) {
+        // The box file is untouched until the rename, so a failed compaction only leaves stale frames.
+        qCWarning(lcBox) << "compaction failed:" << error.what();
+        QFile::remove(m_compactPath);
+    }
+}
+
+void Box::compact()
+{
+    std::vector<Entry *> live;
+    live.reserve(m_entries.size());
+    for (auto &[key, entry] : m_entries)
+        live.push_back(&entry);
+    std::sort(live.begin(), live.end(), [](const Entry *a, const Entry *b) { return a->offset < b->offset; });
+
+    const int out = ::open(nativePath(m_compactPath).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (out < 0)
+        throw BoxError(describe(QStringLiteral("Cannot create"), m_compactPath));
+    QByteArray buffer;
+    buffer.reserve(kCopyBuffer);
+    qint64 written = 0;
+    auto flush = [&] {
+        if (!writeAllAt(out, buffer.constData(), buffer.size(), written)) {
+            const std::string error = describe(QStringLiteral("Cannot write"), m_compactPath);
+            ::close(out);
+            throw BoxError(error);
+        }
+        written += buffer.size();
+        buffer.clear();
+    };
+    std::vector<qint64> newOffsets;
+    newOffsets.reserve(live.size());
+    qint64 running = 0;
+    for (const Entry *entry : live) {
+        QByteArray frame(entry->length, Qt::Uninitialized);
+        if (!readAllAt(m_readFd, frame.data(), frame.size(), entry->offset)) {
+            ::close(out);
+            throw BoxError("Could not compact box: Unexpected EOF.");
+        }
+        if (buffer.size() + frame.size() > kCopyBuffer && !buffer.isEmpty())
+            flush();
+        buffer.append(frame);
+        newOffsets.push_back(running);
+        running += entry->length;
+    }
+    flush();
+    // The compacted copy is on disk before the box file is replaced.
+    if (::fsync(out) != 0) {
+        const std::string error = describe(QStringLiteral("Cannot flush"), m_compactPath);
+        ::close(out);
+        throw BoxError(error);
+    }
+    ::close(out);
+
+    closeFd(m_readFd);
+    closeFd(m_writeFd);
+    if (::rename(nativePath(m_compactPath).constData(), nativePath(m_path).constData()) != 0) {
+        const std::string error = describe(QStringLiteral("Cannot replace"), m_path);
+        openFiles();
+        throw BoxError(error);
+    }
+    syncDirectory(m_dir);
+    openFiles();
+    for (size_t i = 0; i < live.size(); ++i)
+        live[i]->offset = newOffsets[i];
+    m_staleCount = 0;
+}
+
+std::vector<std::pair<Key, Value>> Box::entries() const
+{
+    std::vector<std::pair<Key, Value>> result;
+    result.reserve(m_entries.size());
+    for (const auto &[key, entry] : m_entries)
+        result.emplace_back(key, entry.value);
+    return result;
+}
+
+std::vector<Value> Box::values() const
+{
+    std::vector<Value> result;
+    result.reserve(m_entries.size());
+    for (const auto &[key, entry] : m_entries)
+        result.push_back(entry.value);
+    return result;
+}
+
+void Box::close()
+{
+    closeFd(m_readFd);
+    closeFd(m_writeFd);
+    if (m_lockFd >= 0) {
+        QFile::remove(m_lockPath);
+        closeFd(m_lockFd);
+    }
+}
+
+} // namespace box
