@@ -40,13 +40,18 @@ torvik_start_keyring() {
   out=$(dbus-daemon --session --fork --print-address=1 --print-pid=1 --nosyslog)
   export DBUS_SESSION_BUS_ADDRESS=$(echo "$out" | sed -n 1p)
   TORVIK_SERVICE_PIDS+=("$(echo "$out" | sed -n 2p)")
-  # The keyring daemon forks; its PID is the one it reports.
-  local keyring_out
-  keyring_out=$(echo -n "torvik-test-unlock" | HOME="$home" XDG_DATA_HOME="$home/.local/share" \
-    gnome-keyring-daemon --unlock --components=secrets --daemonize)
-  local pid
-  pid=$(echo "$keyring_out" | sed -n 's/^GNOME_KEYRING_PID=//p')
-  [ -n "$pid" ] && TORVIK_SERVICE_PIDS+=("$pid")
+  # Kept in the foreground (as a background job) so that its PID is known; --unlock reads stdin.
+  printf 'torvik-test-unlock' > "$home/.unlock"
+  HOME="$home" XDG_DATA_HOME="$home/.local/share" \
+    gnome-keyring-daemon --foreground --unlock --components=secrets < "$home/.unlock" > /dev/null 2>&1 &
+  TORVIK_SERVICE_PIDS+=("$!")
+  # Wait until the Secret Service name is on the bus.
+  local i
+  for i in $(seq 1 50); do
+    dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
+      org.freedesktop.DBus.NameHasOwner string:org.freedesktop.secrets 2>/dev/null | grep -q true && break
+    sleep 0.1
+  done
   export TORVIK_TEST_KEYRING_HOME="$home"
 }
 
@@ -84,6 +89,7 @@ torvik_start_broker() {
   mosquitto_passwd -b "$dir/passwd" "$TORVIK_TEST_MQTT_USER" "$TORVIK_TEST_MQTT_PASSWORD"
   cat > "$dir/mosquitto.conf" <<CONF
 per_listener_settings true
+user $(id -un)
 persistence false
 max_queued_messages 1000000
 max_inflight_messages 0
