@@ -2,6 +2,8 @@
 
 #include <QByteArray>
 #include <QDateTime>
+#include <QList>
+#include <QMetaType>
 #include <QString>
 #include <memory>
 
@@ -16,3 +18,8 @@ struct MqttMessageRecord {
 };
 
 using MqttMessageRecordPtr = std::shared_ptr<const MqttMessageRecord>;
+// Records handed from the network to the GUI thread together, in arrival order.
+using MqttMessageBatch = QList<MqttMessageRecordPtr>;
+
+Q_DECLARE_METATYPE(MqttMessageRecordPtr)
+Q_DECLARE_METATYPE(MqttMessageBatch)
