@@ -7,7 +7,7 @@
 #include "utils/build_info.h"
 
 #include <QApplication>
-#include <QCoroTask>
+#include "utils/blocking_wait.h"
 #include <QMessageBox>
 #include <QQmlApplicationEngine>
 #include <QQmlExtensionPlugin>
@@ -40,7 +40,7 @@ int main(int argc, char *argv[])
     SecretStore secrets;
     StorageService storage(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation), secrets);
     try {
-        QCoro::waitFor(storage.init());
+        blockingWait(storage.init());
     } catch (const std::exception &error) {
         reportStartupFailure(QString::fromStdString(error.what()));
         return 1;

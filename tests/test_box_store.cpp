@@ -1,0 +1,333 @@
+// The box store: byte layout of frames, replay and recovery, compaction, locking and failed writes.
+#include "services/box/box.h"
+#include "services/box/frame_codec.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+#include <csignal>
+#include <sys/resource.h>
+
+using namespace box;
+
+namespace {
+
+// An independent bitwise CRC-32 (IEEE 802.3), so the test does not reuse the store's own checksum code.
+quint32 referenceCrc(const QByteArray &bytes)
+{
+    quint32 crc = 0xFFFFFFFFu;
+    for (const char c : bytes) {
+        crc ^= quint8(c);
+        for (int i = 0; i < 8; ++i)
+            crc = (crc & 1) ? (crc >> 1) ^ 0xEDB88320u : crc >> 1;
+    }
+    return crc ^ 0xFFFFFFFFu;
+}
+
+quint32 le32(const QByteArray &b, qint64 at)
+{
+    return quint32(quint8(b[at])) | quint32(quint8(b[at + 1])) << 8 | quint32(quint8(b[at + 2])) << 16 |
+           quint32(quint8(b[at + 3])) << 24;
+}
+
+QByteArray readFile(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(bytes);
+}
+
+// Frame offsets of a log, found with the independent reader.
+QList<qint64> frameOffsets(const QByteArray &log)
+{
+    QList<qint64> offsets;
+    for (qint64 at = 0; at + 4 <= log.size();) {
+        offsets.append(at);
+        at += le32(log, at);
+    }
+    return offsets;
+}
+
+// Limits the size of any file this process writes, making appends past `bytes` fail.
+class FileSizeLimit
+{
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        std::signal(SIGXFSZ, SIG_IGN);
+        getrlimit(RLIMIT_FSIZE, &m_old);
+        rlimit limit = m_old;
+        limit.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit() { setrlimit(RLIMIT_FSIZE, &m_old); }
+
+private:
+    rlimit m_old {};
+};
+
+} // namespace
+
+class BoxStoreTest : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_dir;
+    QString boxFile(const QString &name) const { return m_dir.filePath(name + QLatin1String(Box::kFileExtension)); }
+    QString compactFile(const QString &name) const
+    {
+        return m_dir.filePath(name + QLatin1String(Box::kCompactionExtension));
+    }
+
+private slots:
+    void init()
+    {
+        for (const QString &f : QDir(m_dir.path()).entryList(QDir::Files))
+            QFile::remove(m_dir.filePath(f));
+    }
+
+    void textFrameLayoutIsExact()
+    {
+        {
+            auto box = Box::open(m_dir.path(), QStringLiteral("settings"));
+            box->put(QStringLiteral("themeMode"), QStringLiteral("dark"));
+        }
+        const QByteArray file = readFile(boxFile(QStringLiteral("settings")));
+        QCOMPARE(file.size(), 28);
+        QCOMPARE(le32(file, 0), 28u);
+        QCOMPARE(quint8(file[4]), quint8(1));
+        QCOMPARE(quint8(file[5]), quint8(9));
+        QCOMPARE(file.mid(6, 9), QByteArray("themeMode"));
+        QCOMPARE(quint8(file[15]), quint8(4));
+        QCOMPARE(le32(file, 16), 4u);
+        QCOMPARE(file.mid(20, 4), QByteArray("dark"));
+        QCOMPARE(le32(file, 24), referenceCrc(file.left(24)));
+        QVERIFY(QFile::exists(m_dir.filePath(QStringLiteral("settings.lock"))));
+    }
+
+    void valueKindsRoundTrip()
+    {
+        {
+            auto box = Box::open(m_dir.path(), QStringLiteral("kinds"));
+            box->put(QStringLiteral("null"), Null{});
+            box->put(QStringLiteral("int"), std::int64_t(-42));
+            box->put(QStringLiteral("real"), 2.5);
+            box->put(QStringLiteral("bool"), true);
+            box->put(QStringLiteral("text"), QStringLiteral("Жж ✓"));
+            box->put(quint32(7), QStringLiteral("integer key"));
+        }
+        auto box = Box::open(m_dir.path(), QStringLiteral("kinds"));
+        QCOMPARE(*box->get(QStringLiteral("null")), Value(Null{}));
+        QCOMPARE(*box->get(QStringLiteral("int")), Value(std::int64_t(-42)));
+        QCOMPARE(numberOf(*box->get(QStringLiteral("int"))), std::optional<double>(-42.0));
+        QCOMPARE(*box->get(QStringLiteral("real")), Value(2.5));
+        QCOMPARE(*box->get(QStringLiteral("bool")), Value(true));
+        QCOMPARE(*box->get(QStringLiteral("text")), Value(QStringLiteral("Жж ✓")));
+        // Integer keys come first in iteration, then text keys in code-unit order.
+        const auto entries = box->entries();
+        QCOMPARE(entries.front().first, Key(quint32(7)));
+        QCOMPARE(entries[1].first, Key(QStringLiteral("bool")));
+        QCOMPARE(entries.back().first, Key(QStringLiteral("text")));
+    }
+
+    void putTwiceThenDeleteMissing()
+    {
+        auto box = Box::open(m_dir.path(), QStringLiteral("settings"));
+        box->put(QStringLiteral("themeMode"), QStringLiteral("dark"));
+        box->put(QStringLiteral("themeMode"), QStringLiteral("dark"));
+        QCOMPARE(readFile(boxFile(QStringLiteral("settings"))).size(), 56);
+        QCOMPARE(box->size(), 1);
+        QCOMPARE(box->staleCount(), 1);
+
+        box->remove(QStringLiteral("missing"));
+        QCOMPARE(readFile(boxFile(QStringLiteral("settings"))).size(), 56);
+
+        box->remove(QStringLiteral("themeMode"));
+        QCOMPARE(box->size(), 0);
+        QCOMPARE(box->staleCount(), 2);
+        // A deletion frame is length + key + checksum: 4 + 1 + 1 + 9 + 4.
+        QCOMPARE(readFile(boxFile(QStringLiteral("settings"))).size(), 56 + 19);
+    }
+
+    void tailCutAtEveryOffsetRecoversEarlierFrames()
+    {
+        {
+            auto box = Box::open(m_dir.path(), QStringLiteral("cut"));
+            box->put(QStringLiteral("a"), QStringLiteral("first"));
+            box->put(QStringLiteral("b"), 1.5);
+            box->put(QStringLiteral("c"), QStringLiteral("the last frame"));
+        }
+        const QByteArray full = readFile(boxFile(QStringLiteral("cut")));
+        const qint64 lastStart = frameOffsets(full).last();
+        for (qint64 cut = lastStart; cut < full.size(); ++cut) {
+            writeFile(boxFile(QStringLiteral("cut")), full.left(cut));
+            auto box = Box::open(m_dir.path(), QStringLiteral("cut"));
+            QCOMPARE(box->size(), 2);
+            QCOMPARE(*box->get(QStringLiteral("a")), Value(QStringLiteral("first")));
+            QVERIFY(!box->contains(QStringLiteral("c")));
+            QCOMPARE(box->writePosition(), lastStart);
+            box->put(QStringLiteral("d"), true);
+            const QByteArray after = readFile(boxFile(QStringLiteral("cut")));
+            QCOMPARE(frameOffsets(after).last(), lastStart);
+            box.reset();
+            QCOMPARE(Box::open(m_dir.path(), QStringLiteral("cut"))->size(), 3);
+        }
+    }
+
+    void damagedMiddleFrameKeepsFramesBeforeIt()
+    {
+        {
+            auto box = Box::open(m_dir.path(), QStringLiteral("flip"));
+            box->put(QStringLiteral("a"), QStringLiteral("one"));
+            box->put(QStringLiteral("b"), QStringLiteral("two"));
+            box->put(QStringLiteral("c"), QStringLiteral("three"));
+        }
+        QByteArray bytes = readFile(boxFile(QStringLiteral("flip")));
+        const qint64 middle = frameOffsets(bytes)[1];
+        bytes[middle + 8] = char(bytes[middle + 8] ^ 0x40);
+        writeFile(boxFile(QStringLiteral("flip")), bytes);
+
+        auto box = Box::open(m_dir.path(), QStringLiteral("flip"));
+        QCOMPARE(box->size(), 1);
+        QCOMPARE(*box->get(QStringLiteral("a")), Value(QStringLiteral("one")));
+        QCOMPARE(readFile(boxFile(QStringLiteral("flip"))).size(), middle);
+    }
+
+    void leftoverCompactionFiles()
+    {
+        {
+            auto box = Box::open(m_dir.path(), QStringLiteral("left"));
+            box->put(QStringLiteral("k"), QStringLiteral("v"));
+        }
+        const QByteArray log = readFile(boxFile(QStringLiteral("left")));
+
+        // Only the compaction file: it becomes the box file.
+        QFile::rename(boxFile(QStringLiteral("left")), compactFile(QStringLiteral("left")));
+        {
+            auto box = Box::open(m_dir.path(), QStringLiteral("left"));
+            QCOMPARE(*box->get(QStringLiteral("k")), Value(QStringLiteral("v")));
+        }
+        QVERIFY(!QFile::exists(compactFile(QStringLiteral("left"))));
+        QCOMPARE(readFile(boxFile(QStringLiteral("left"))), log);
+
+        // Both present: the box file wins and the temporary one is deleted.
+        writeFile(compactFile(QStringLiteral("left")), QByteArray("partial"));
+        auto box = Box::open(m_dir.path(), QStringLiteral("left"));
+        QVERIFY(!QFile::exists(compactFile(QStringLiteral("left"))));
+        QCOMPARE(*box->get(QStringLiteral("k")), Value(QStringLiteral("v")));
+    }
+
+    void compactionAtStale61()
+    {
+        std::vector<std::pair<Key, Value>> expected;
+        {
+            auto box = Box::open(m_dir.path(), QStringLiteral("compact"));
+            for (int i = 0; i < 400; ++i)
+                box->put(QStringLiteral("key%1").arg(i), std::int64_t(i));
+            for (int i = 0; i < 60; ++i)
+                box->put(QStringLiteral("key%1").arg(i % 7), QStringLiteral("again %1").arg(i));
+            QCOMPARE(box->staleCount(), 60);
+            box->remove(QStringLiteral("key399")); // stale 61, 399 live: 61 / 399 > 0.15
+            QCOMPARE(box->staleCount(), 0);
+            QCOMPARE(frameOffsets(readFile(boxFile(QStringLiteral("compact")))).size(), 399);
+            expected = box->entries();
+            box->put(QStringLiteral("after"), true); // appends after the compacted log
+            expected = box->entries();
+        }
+        auto box = Box::open(m_dir.path(), QStringLiteral("compact"));
+        QCOMPARE(box->entries(), expected);
+        QCOMPARE(box->staleCount(), 0);
+        QVERIFY(!QFile::exists(compactFile(QStringLiteral("compact"))));
+    }
+
+    void staleBelowRatioDoesNotCompact()
+    {
+        auto box = Box::open(m_dir.path(), QStringLiteral("ratio"));
+        for (int i = 0; i < 500; ++i)
+            box->put(QStringLiteral("key%1").arg(i), true);
+        for (int i = 0; i < 70; ++i)
+            box->put(QStringLiteral("key%1").arg(i), false); // 70 / 500 = 0.14
+        QCOMPARE(box->staleCount(), 70);
+    }
+
+    void secondOpenOfLockedBoxFails()
+    {
+        auto first = Box::open(m_dir.path(), QStringLiteral("locked"));
+        first->put(QStringLiteral("k"), QStringLiteral("v"));
+        const QByteArray before = readFile(boxFile(QStringLiteral("locked")));
+        try {
+            auto second = Box::open(m_dir.path(), QStringLiteral("locked"));
+            QFAIL("a second writer was opened");
+        } catch (const BoxError &error) {
+            QVERIFY(QString::fromUtf8(error.what()).contains(QStringLiteral("another running instance")));
+        }
+        QCOMPARE(readFile(boxFile(QStringLiteral("locked"))), before);
+        first->close();
+        QVERIFY(!QFile::exists(m_dir.filePath(QStringLiteral("locked.lock"))));
+        QCOMPARE(Box::open(m_dir.path(), QStringLiteral("locked"))->size(), 1);
+    }
+
+    void failedAppendIsRolledBack()
+    {
+        auto box = Box::open(m_dir.path(), QStringLiteral("full"));
+        box->put(QStringLiteral("k"), QStringLiteral("old"));
+        const QByteArray before = readFile(boxFile(QStringLiteral("full")));
+        {
+            FileSizeLimit limit(rlim_t(before.size() + 5));
+            QVERIFY_THROWS_EXCEPTION(BoxError, box->put(QStringLiteral("k"), QStringLiteral("a longer new value")));
+        }
+        QCOMPARE(*box->get(QStringLiteral("k")), Value(QStringLiteral("old")));
+        QCOMPARE(box->staleCount(), 0);
+        QCOMPARE(readFile(boxFile(QStringLiteral("full"))), before);
+        box->put(QStringLiteral("k"), QStringLiteral("new"));
+        box.reset();
+        QCOMPARE(*Box::open(m_dir.path(), QStringLiteral("full"))->get(QStringLiteral("k")), Value(QStringLiteral("new")));
+    }
+
+    void foreignFrameKinds_data()
+    {
+        QTest::addColumn<QByteArray>("body"); // the frame between its length field and its checksum
+        QTest::addColumn<QString>("error");   // empty: opens, with the value unsupported
+        const QByteArray key = QByteArray("\x01\x01k", 3);
+        QTest::newRow("byte list (5)") << key + QByteArray("\x05\x00\x00\x00\x00", 5) << QString();
+        QTest::newRow("map (11)") << key + QByteArray("\x0b\x01\x02", 3) << QString();
+        QTest::newRow("linked list (12)") << key + QByteArray("\x0c", 1) << QString();
+        QTest::newRow("unknown type 13") << key + QByteArray("\x0d", 1)
+                                         << QStringLiteral("Cannot read, unknown typeId: 13. Did you forget to register an adapter?");
+        QTest::newRow("unknown key kind") << QByteArray("\x02\x01k\x03\x01", 5)
+                                          << QStringLiteral("Unsupported key type. Frame might be corrupted.");
+    }
+
+    void foreignFrameKinds()
+    {
+        QFETCH(QByteArray, body);
+        QFETCH(QString, error);
+        QByteArray frame(4, '\0');
+        frame += body;
+        const quint32 length = quint32(frame.size() + 4);
+        for (int i = 0; i < 4; ++i)
+            frame[i] = char(length >> (8 * i));
+        const quint32 crc = referenceCrc(frame);
+        for (int i = 0; i < 4; ++i)
+            frame.append(char(crc >> (8 * i)));
+        writeFile(boxFile(QStringLiteral("foreign")), frame);
+
+        try {
+            auto box = Box::open(m_dir.path(), QStringLiteral("foreign"));
+            QVERIFY2(error.isEmpty(), "opening should have failed");
+            QVERIFY(std::holds_alternative<Unsupported>(*box->get(QStringLiteral("k"))));
+        } catch (const BoxError &e) {
+            QCOMPARE(QString::fromUtf8(e.what()), error);
+        }
+    }
+};
+
+QTEST_GUILESS_MAIN(BoxStoreTest)
+#include "test_box_store.moc"
