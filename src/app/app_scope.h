@@ -22,8 +22,8 @@ class AppScope : public QObject
 
 public:
     // Either value may be left out (tests); reading a missing one throws "override in main".
-    explicit AppScope(StorageService *storage = nullptr, std::optional<BuildInfo> buildInfo = std::nullopt,
-                      QObject *parent = nullptr);
+    // No default arguments: QML must obtain the scope through create(), never construct its own.
+    AppScope(StorageService *storage, std::optional<BuildInfo> buildInfo, QObject *parent = nullptr);
     ~AppScope() override;
 
     [[nodiscard]] StorageService &storage() const;

@@ -1,0 +1,71 @@
+// The program as a whole: its boxes in the documents folder, and a second instance refused with a clear message.
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+class AppProcessTest : public QObject
+{
+    Q_OBJECT
+
+private:
+    static QProcessEnvironment environmentWithHome(const QString &home)
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("HOME"), home);
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/.config"));
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        return env;
+    }
+
+private slots:
+    void firstInstanceOwnsTheBoxesSecondIsRefused()
+    {
+        QTemporaryDir home;
+        const QString documents = home.filePath(QStringLiteral("Documents"));
+
+        QProcess first;
+        first.setProcessEnvironment(environmentWithHome(home.path()));
+        first.start(QStringLiteral(TORVIK_APP_PATH), {});
+        QVERIFY(first.waitForStarted());
+        const QStringList files{QStringLiteral("profiles.box"), QStringLiteral("subscriptions.box"),
+                                QStringLiteral("settings.box"), QStringLiteral("profiles.lock"),
+                                QStringLiteral("subscriptions.lock"), QStringLiteral("settings.lock")};
+        for (const QString &file : files)
+            QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(QDir(documents).filePath(file)), 10000);
+        QCOMPARE(first.state(), QProcess::Running);
+
+        QProcess second;
+        second.setProcessEnvironment(environmentWithHome(home.path()));
+        second.start(QStringLiteral(TORVIK_APP_PATH), {});
+        QVERIFY(second.waitForFinished(15000));
+        QVERIFY(second.exitCode() != 0);
+        const QString error = QString::fromLocal8Bit(second.readAllStandardError());
+        QVERIFY2(error.contains(QStringLiteral("in use by another running instance")), qPrintable(error));
+        QCOMPARE(first.state(), QProcess::Running);
+
+        first.kill();
+        first.waitForFinished();
+    }
+
+    void unwritableDocumentsFolderIsReported()
+    {
+        QTemporaryDir home;
+        // A plain file where the documents folder should be: no folder can be made there, even as root.
+        QFile blocker(home.filePath(QStringLiteral("Documents")));
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+
+        QProcess app;
+        app.setProcessEnvironment(environmentWithHome(home.path()));
+        app.start(QStringLiteral(TORVIK_APP_PATH), {});
+        QVERIFY(app.waitForFinished(15000));
+        QVERIFY(app.exitCode() != 0);
+        const QString error = QString::fromLocal8Bit(app.readAllStandardError());
+        QVERIFY2(error.contains(QStringLiteral("cannot start")), qPrintable(error));
+    }
+};
+
+QTEST_GUILESS_MAIN(AppProcessTest)
+#include "test_app_process.moc"
