@@ -66,6 +66,29 @@ SubscriptionsProvider *AppScope::subscriptions()
 }
 
 // ---- end connections state ----
+// ---- settings holders ----
+
+template<typename T>
+T *AppScope::lazy(T *&slot)
+{
+    if (!slot)
+        slot = new T(storage(), this);
+    return slot;
+}
+
+ThemeNotifier *AppScope::theme() { return lazy(m_theme); }
+LocaleNotifier *AppScope::locale() { return lazy(m_locale); }
+ViewModeNotifier *AppScope::viewMode() { return lazy(m_viewMode); }
+DisplayFormatNotifier *AppScope::displayFormat() { return lazy(m_displayFormat); }
+MessageDisplayModeNotifier *AppScope::messageDisplayMode() { return lazy(m_messageDisplayMode); }
+TreeFontSizeNotifier *AppScope::treeFontSize() { return lazy(m_treeFontSize); }
+FlashStyleNotifier *AppScope::flashStyle() { return lazy(m_flashStyle); }
+FlashColorNotifier *AppScope::flashColor() { return lazy(m_flashColor); }
+FlashBgNotifier *AppScope::flashBg() { return lazy(m_flashBg); }
+SaveWindowSizeNotifier *AppScope::saveWindowSize() { return lazy(m_saveWindowSize); }
+SaveWindowPosNotifier *AppScope::saveWindowPos() { return lazy(m_saveWindowPos); }
+
+// ---- end settings holders ----
 
 void AppScope::setQmlInstance(AppScope *scope)
 {

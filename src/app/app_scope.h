@@ -8,6 +8,19 @@
 #include "providers/connections_notifier.h"
 #include "providers/subscriptions_provider.h"
 // ---- end connections state ----
+// ---- settings holders ----
+#include "providers/display_format_notifier.h"
+#include "providers/flash_bg_notifier.h"
+#include "providers/flash_color_notifier.h"
+#include "providers/flash_style_notifier.h"
+#include "providers/locale_notifier.h"
+#include "providers/message_display_mode_notifier.h"
+#include "providers/save_window_pos_notifier.h"
+#include "providers/save_window_size_notifier.h"
+#include "providers/theme_notifier.h"
+#include "providers/tree_font_size_notifier.h"
+#include "providers/view_mode_notifier.h"
+// ---- end settings holders ----
 
 #include <QObject>
 #include <QtQml/qqmlregistration.h>
@@ -33,6 +46,19 @@ class AppScope : public QObject
     Q_PROPERTY(ActiveProfileProvider *activeProfile READ activeProfile CONSTANT)
     Q_PROPERTY(SubscriptionsProvider *subscriptions READ subscriptions CONSTANT)
     // ---- end connections state ----
+    // ---- settings holders ----
+    Q_PROPERTY(ThemeNotifier *theme READ theme CONSTANT)
+    Q_PROPERTY(LocaleNotifier *locale READ locale CONSTANT)
+    Q_PROPERTY(ViewModeNotifier *viewMode READ viewMode CONSTANT)
+    Q_PROPERTY(DisplayFormatNotifier *displayFormat READ displayFormat CONSTANT)
+    Q_PROPERTY(MessageDisplayModeNotifier *messageDisplayMode READ messageDisplayMode CONSTANT)
+    Q_PROPERTY(TreeFontSizeNotifier *treeFontSize READ treeFontSize CONSTANT)
+    Q_PROPERTY(FlashStyleNotifier *flashStyle READ flashStyle CONSTANT)
+    Q_PROPERTY(FlashColorNotifier *flashColor READ flashColor CONSTANT)
+    Q_PROPERTY(FlashBgNotifier *flashBg READ flashBg CONSTANT)
+    Q_PROPERTY(SaveWindowSizeNotifier *saveWindowSize READ saveWindowSize CONSTANT)
+    Q_PROPERTY(SaveWindowPosNotifier *saveWindowPos READ saveWindowPos CONSTANT)
+    // ---- end settings holders ----
 
 public:
     // Either value may be missing (tests); reading a missing one throws "override in main". There is
@@ -51,6 +77,19 @@ public:
     [[nodiscard]] ActiveProfileProvider *activeProfile();
     [[nodiscard]] SubscriptionsProvider *subscriptions();
     // ---- end connections state ----
+    // ---- settings holders: each reads its stored value on first use and lives as long as the scope ----
+    [[nodiscard]] ThemeNotifier *theme();
+    [[nodiscard]] LocaleNotifier *locale();
+    [[nodiscard]] ViewModeNotifier *viewMode();
+    [[nodiscard]] DisplayFormatNotifier *displayFormat();
+    [[nodiscard]] MessageDisplayModeNotifier *messageDisplayMode();
+    [[nodiscard]] TreeFontSizeNotifier *treeFontSize();
+    [[nodiscard]] FlashStyleNotifier *flashStyle();
+    [[nodiscard]] FlashColorNotifier *flashColor();
+    [[nodiscard]] FlashBgNotifier *flashBg();
+    [[nodiscard]] SaveWindowSizeNotifier *saveWindowSize();
+    [[nodiscard]] SaveWindowPosNotifier *saveWindowPos();
+    // ---- end settings holders ----
 
     // The scope that QML engines created afterwards see as `App`.
     static void setQmlInstance(AppScope *scope);
@@ -65,4 +104,22 @@ private:
     std::unique_ptr<ActiveProfileProvider> m_activeProfile;
     std::unique_ptr<SubscriptionsProvider> m_subscriptions;
     // ---- end connections state ----
+
+    // ---- settings holders ----
+    // Creates the holder of type T on first use, parented to the scope.
+    template<typename T>
+    T *lazy(T *&slot);
+
+    ThemeNotifier *m_theme = nullptr;
+    LocaleNotifier *m_locale = nullptr;
+    ViewModeNotifier *m_viewMode = nullptr;
+    DisplayFormatNotifier *m_displayFormat = nullptr;
+    MessageDisplayModeNotifier *m_messageDisplayMode = nullptr;
+    TreeFontSizeNotifier *m_treeFontSize = nullptr;
+    FlashStyleNotifier *m_flashStyle = nullptr;
+    FlashColorNotifier *m_flashColor = nullptr;
+    FlashBgNotifier *m_flashBg = nullptr;
+    SaveWindowSizeNotifier *m_saveWindowSize = nullptr;
+    SaveWindowPosNotifier *m_saveWindowPos = nullptr;
+    // ---- end settings holders ----
 };
