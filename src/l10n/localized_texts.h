@@ -25,7 +25,6 @@ public:
 
     // The language of the texts shown: "en" or "ru".
     [[nodiscard]] QString languageCode() const { return m_localizations->languageCode(); }
-    [[nodiscard]] const AppLocalizations &localizations() const { return *m_localizations; }
 
 signals:
     void languageChanged();
