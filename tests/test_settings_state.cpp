@@ -96,7 +96,6 @@ private slots:
         QTest::newRow("flash background off") << "flashBg" << "flashBg" << QVariant("off") << QVariant();
         QTest::newRow("flash background unknown") << "flashBg" << "flashBg" << QVariant("teal") << QVariant(int(FlashColorChoice::cyan));
         QTest::newRow("flash background named") << "flashBg" << "flashBg" << QVariant("white") << QVariant(int(FlashColorChoice::white));
-        QTest::newRow("locale empty") << "locale" << "locale" << QVariant("") << QVariant("");
         QTest::newRow("locale kept as stored") << "locale" << "locale" << QVariant("ru") << QVariant("ru");
         QTest::newRow("window size flag") << "saveWindowSize" << "saveWindowSize" << QVariant(true) << QVariant(true);
         QTest::newRow("window position flag") << "saveWindowPos" << "saveWindowPos" << QVariant(true) << QVariant(true);
@@ -160,10 +159,12 @@ private slots:
         QCOMPARE(next.flashStyle()->value(), FlashStyle::off);
     }
 
-    void localeIsStoredCanonicallyAndNoneRemovesIt()
+    void localeEmptyIsNoneSetIsCanonicalAndNoneRemovesIt()
     {
         Fixture f;
+        f.storage->settingsBox().put(QStringLiteral("locale"), QString());
         AppScope scope(f.storage.get());
+        QCOMPARE(scope.locale()->value(), std::nullopt);
         QCoro::waitFor(scope.locale()->assign(QStringLiteral("iw")));
         QCOMPARE(scope.locale()->value(), QStringLiteral("he"));
         QCOMPARE(f.storage->locale(), QStringLiteral("he"));

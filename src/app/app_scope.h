@@ -21,6 +21,9 @@
 #include "providers/tree_font_size_notifier.h"
 #include "providers/view_mode_notifier.h"
 // ---- end settings holders ----
+// ---- localization ----
+#include "l10n/localized_texts.h"
+// ---- end localization ----
 
 #include <QObject>
 #include <QtQml/qqmlregistration.h>
@@ -59,11 +62,16 @@ class AppScope : public QObject
     Q_PROPERTY(SaveWindowSizeNotifier *saveWindowSize READ saveWindowSize CONSTANT)
     Q_PROPERTY(SaveWindowPosNotifier *saveWindowPos READ saveWindowPos CONSTANT)
     // ---- end settings holders ----
+    // ---- localization ----
+    Q_PROPERTY(LocalizedTexts *texts READ texts CONSTANT)
+    // ---- end localization ----
 
 public:
     // Either value may be missing (tests); reading a missing one throws "override in main". There is
     // deliberately no default constructor: QML would use it in place of create() and make a second,
     // empty scope.
+    // Either value may be null or left out (tests); reading a missing one throws "override in main".
+    // No default constructor: QML would build its own, empty `App` with it instead of calling create().
     explicit AppScope(StorageService *storage, std::optional<BuildInfo> buildInfo = std::nullopt,
                       QObject *parent = nullptr);
     ~AppScope() override;
@@ -90,6 +98,11 @@ public:
     [[nodiscard]] SaveWindowSizeNotifier *saveWindowSize();
     [[nodiscard]] SaveWindowPosNotifier *saveWindowPos();
     // ---- end settings holders ----
+
+    // ---- localization ----
+    // The texts of the chosen language; follows `locale()`.
+    [[nodiscard]] LocalizedTexts *texts();
+    // ---- end localization ----
 
     // The scope that QML engines created afterwards see as `App`.
     static void setQmlInstance(AppScope *scope);
@@ -122,4 +135,8 @@ private:
     SaveWindowSizeNotifier *m_saveWindowSize = nullptr;
     SaveWindowPosNotifier *m_saveWindowPos = nullptr;
     // ---- end settings holders ----
+
+    // ---- localization ----
+    LocalizedTexts *m_texts = nullptr;
+    // ---- end localization ----
 };

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "providers/setting_notifier.h"
+#include "providers/setting_holder.h"
 #include "providers/settings_enums.h"
 #include "services/storage_service.h"
 

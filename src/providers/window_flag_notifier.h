@@ -1,6 +1,6 @@
 #pragma once
 
-#include "providers/setting_notifier.h"
+#include "providers/setting_holder.h"
 
 // A remembered-window flag stored as a boolean, false when absent: the base of the size and position flags.
 class WindowFlagNotifier : public SettingHolder<bool>
