@@ -2,6 +2,7 @@
 #include "app/app_scope.h"
 #include "app/window_options.h"
 #include "app/window_placement.h"
+#include "app/window_state_watcher.h"
 #include "services/secret_store.h"
 #include "services/storage_service.h"
 #include "utils/build_info.h"
@@ -71,5 +72,6 @@ int main(int argc, char *argv[])
     }
     prepareWindow(*window, options);
     revealWindow(*window, options);
+    WindowStateWatcher watcher(*window, storage, *scope.saveWindowPos(), *scope.saveWindowSize(), true);
     return app.exec();
 }

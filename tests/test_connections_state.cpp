@@ -2,7 +2,7 @@
 #include "app/app_scope.h"
 #include "services/secret_store.h"
 #include "services/storage_service.h"
-#include "support/block_on.h"
+#include "utils/blocking_wait.h"
 
 #include <QQmlComponent>
 #include <QQmlEngine>
@@ -50,7 +50,7 @@ private:
         m_scope.reset();
         m_storage.reset();
         m_storage = std::make_unique<StorageService>(m_dir->path(), m_secrets);
-        blockOn(m_storage->init());
+        blockingWait(m_storage->init());
         m_scope = std::make_unique<AppScope>(m_storage.get());
     }
 
@@ -99,19 +99,19 @@ private slots:
         QSignalSpy replaced(&connections, &ConnectionsNotifier::valueChanged);
 
         const ConnectionProfile beta = profileNamed(QStringLiteral("beta"));
-        blockOn(connections.save(beta, QStringLiteral("beta-secret")));
-        blockOn(connections.save(profileNamed(QStringLiteral("Alpha")), QString()));
+        blockingWait(connections.save(beta, QStringLiteral("beta-secret")));
+        blockingWait(connections.save(profileNamed(QStringLiteral("Alpha")), QString()));
         QCOMPARE(replaced.count(), 2);
         QCOMPARE(namesOf(connections.value()), QStringList({"Alpha", "beta"}));
         QCOMPARE(connections.qmlValue().at(1).toMap().value(QStringLiteral("name")).toString(), QStringLiteral("beta"));
-        QCOMPARE(blockOn(storage().readPassword(beta.id)), std::optional(QStringLiteral("beta-secret")));
-        QCOMPARE(blockOn(storage().readPassword(connections.value().at(0).id)), std::nullopt);
+        QCOMPARE(blockingWait(storage().readPassword(beta.id)), std::optional(QStringLiteral("beta-secret")));
+        QCOMPARE(blockingWait(storage().readPassword(connections.value().at(0).id)), std::nullopt);
 
         // Saving again with an empty password removes the stored one.
-        blockOn(connections.save(beta.copyWith({.port = 1884}), QString()));
+        blockingWait(connections.save(beta.copyWith({.port = 1884}), QString()));
         QCOMPARE(replaced.count(), 3);
         QCOMPARE(connections.value().at(1).port, 1884);
-        QCOMPARE(blockOn(storage().readPassword(beta.id)), std::nullopt);
+        QCOMPARE(blockingWait(storage().readPassword(beta.id)), std::nullopt);
 
         // Profiles survive a restart.
         restart();
@@ -121,15 +121,15 @@ private slots:
     void savingTheActiveProfileReachesItsSubscriptionsAtOnce()
     {
         const ConnectionProfile profile = profileNamed(QStringLiteral("p"), {{QStringLiteral("a/#"), 0}});
-        blockOn(scope().connections()->save(profile, QString()));
-        blockOn(scope().activeProfileId()->setId(profile.id));
+        blockingWait(scope().connections()->save(profile, QString()));
+        blockingWait(scope().activeProfileId()->setId(profile.id));
         QCOMPARE(scope().subscriptions()->value()->size(), 1);
 
         QSignalSpy activeChanged(scope().activeProfile(), &ActiveProfileProvider::valueChanged);
         QSignalSpy subscriptionsChanged(scope().subscriptions(), &SubscriptionsProvider::valueChanged);
         const auto longer = std::make_shared<const QList<Subscription>>(
             QList<Subscription>{{QStringLiteral("a/#"), 0}, {QStringLiteral("b/+"), 2}});
-        blockOn(scope().connections()->save(profile.copyWith({.subscriptions = longer}), QString()));
+        blockingWait(scope().connections()->save(profile.copyWith({.subscriptions = longer}), QString()));
 
         QCOMPARE(activeChanged.count(), 1);
         QCOMPARE(subscriptionsChanged.count(), 1);
@@ -152,29 +152,29 @@ private slots:
         ConnectionsNotifier &connections = *scope().connections();
         const ConnectionProfile active = profileNamed(QStringLiteral("active"), {{QStringLiteral("t"), 1}});
         const ConnectionProfile other = profileNamed(QStringLiteral("other"));
-        blockOn(connections.save(active, QStringLiteral("pw")));
-        blockOn(connections.save(other, QString()));
-        blockOn(scope().activeProfileId()->setId(active.id));
+        blockingWait(connections.save(active, QStringLiteral("pw")));
+        blockingWait(connections.save(other, QString()));
+        blockingWait(scope().activeProfileId()->setId(active.id));
 
         QSignalSpy listReplaced(&connections, &ConnectionsNotifier::valueChanged);
         QSignalSpy idReplaced(scope().activeProfileId(), &ActiveProfileIdNotifier::valueChanged);
         QSignalSpy subscriptionsChanged(scope().subscriptions(), &SubscriptionsProvider::valueChanged);
 
         // Another profile: the active one stays.
-        blockOn(connections.remove(other.id));
+        blockingWait(connections.remove(other.id));
         QCOMPARE(namesOf(connections.value()), QStringList{"active"});
         QCOMPARE(scope().activeProfileId()->value(), std::optional(active.id));
         QCOMPARE(scope().activeProfile()->value()->id, active.id);
         QCOMPARE(subscriptionsChanged.count(), 1); // the record was read afresh
 
         // The active profile: list, id, stored id, derived values and password all go.
-        blockOn(connections.remove(active.id));
+        blockingWait(connections.remove(active.id));
         QVERIFY(connections.value().isEmpty());
         QCOMPARE(scope().activeProfileId()->value(), std::nullopt);
         QVERIFY(!storage().settingsBox().contains(QStringLiteral("activeProfileId")));
         QCOMPARE(scope().activeProfile()->value().has_value(), false);
         QVERIFY(scope().subscriptions()->value()->isEmpty());
-        QCOMPARE(blockOn(storage().readPassword(active.id)), std::nullopt);
+        QCOMPARE(blockingWait(storage().readPassword(active.id)), std::nullopt);
         QCOMPARE(listReplaced.count(), 2);
         QCOMPARE(idReplaced.count(), 1);
         QCOMPARE(subscriptionsChanged.count(), 2);
@@ -182,8 +182,8 @@ private slots:
 
     void anActiveIdWithoutAProfileGivesNoActiveProfile()
     {
-        blockOn(scope().connections()->save(profileNamed(QStringLiteral("p")), QString()));
-        blockOn(scope().activeProfileId()->setId(QStringLiteral("gone")));
+        blockingWait(scope().connections()->save(profileNamed(QStringLiteral("p")), QString()));
+        blockingWait(scope().activeProfileId()->setId(QStringLiteral("gone")));
         QCOMPARE(scope().activeProfile()->value().has_value(), false);
         QVERIFY(scope().subscriptions()->value()->isEmpty());
         QCOMPARE(scope().activeProfileId()->value(), std::optional(QStringLiteral("gone")));
@@ -193,19 +193,19 @@ private slots:
     {
         ConnectionsNotifier &connections = *scope().connections();
         const ConnectionProfile kept = profileNamed(QStringLiteral("kept"));
-        blockOn(connections.save(kept, QString()));
+        blockingWait(connections.save(kept, QString()));
         QSignalSpy listReplaced(&connections, &ConnectionsNotifier::valueChanged);
 
         storage().profilesBox().close();
-        QVERIFY_THROWS_EXCEPTION(box::BoxError, blockOn(connections.save(profileNamed(QStringLiteral("new")), QString())));
-        QVERIFY_THROWS_EXCEPTION(box::BoxError, blockOn(connections.remove(kept.id)));
+        QVERIFY_THROWS_EXCEPTION(box::BoxError, blockingWait(connections.save(profileNamed(QStringLiteral("new")), QString())));
+        QVERIFY_THROWS_EXCEPTION(box::BoxError, blockingWait(connections.remove(kept.id)));
         QCOMPARE(listReplaced.count(), 0);
         QCOMPARE(namesOf(connections.value()), QStringList{"kept"});
 
         // The id is replaced before the write, so observers see it even though the write fails.
         QSignalSpy idReplaced(scope().activeProfileId(), &ActiveProfileIdNotifier::valueChanged);
         storage().settingsBox().close();
-        QVERIFY_THROWS_EXCEPTION(box::BoxError, blockOn(scope().activeProfileId()->setId(kept.id)));
+        QVERIFY_THROWS_EXCEPTION(box::BoxError, blockingWait(scope().activeProfileId()->setId(kept.id)));
         QCOMPARE(idReplaced.count(), 1);
         QCOMPARE(scope().activeProfileId()->value(), std::optional(kept.id));
         QCOMPARE(scope().activeProfile()->value()->name, QStringLiteral("kept"));

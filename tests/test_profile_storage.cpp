@@ -1,7 +1,7 @@
 // Profiles in the "profiles" box and passwords in the system keyring (the Secret Service started by test.sh).
 #include "services/secret_store.h"
 #include "services/storage_service.h"
-#include "support/block_on.h"
+#include "utils/blocking_wait.h"
 
 #include <QDirIterator>
 #include <QProcess>
@@ -48,14 +48,14 @@ int runWithoutKeyring(int argc, char *argv[])
     QCoreApplication app(argc, argv);
     SecretStore secrets;
     StorageService storage(qEnvironmentVariable(kChildDirVar), secrets);
-    blockOn(storage.init());
+    blockingWait(storage.init());
     const ConnectionProfile profile = ConnectionProfile::blank();
-    blockOn(storage.saveProfile(profile));
+    blockingWait(storage.saveProfile(profile));
 
     int unexpected = 0;
     auto expectKeyringError = [&](const char *what, auto task) {
         try {
-            (void)blockOn(std::move(task));
+            (void)blockingWait(std::move(task));
             std::printf("%s: succeeded\n", what);
             ++unexpected;
         } catch (const SecretStoreError &error) {
@@ -90,7 +90,7 @@ private slots:
         QDir(m_dir.path()).removeRecursively();
         QDir().mkpath(m_dir.path());
         m_storage = std::make_unique<StorageService>(m_dir.path(), m_secrets);
-        blockOn(m_storage->init());
+        blockingWait(m_storage->init());
     }
 
     void cleanup() { m_storage.reset(); }
@@ -98,8 +98,8 @@ private slots:
     void saveReplacesTheRecordWithTheSameId()
     {
         const ConnectionProfile first = named(QStringLiteral("one"));
-        blockOn(storage().saveProfile(first));
-        blockOn(storage().saveProfile(first.copyWith({.name = QStringLiteral("two"), .port = 1884})));
+        blockingWait(storage().saveProfile(first));
+        blockingWait(storage().saveProfile(first.copyWith({.name = QStringLiteral("two"), .port = 1884})));
         const auto profiles = storage().listProfiles();
         QCOMPARE(profiles.size(), 1);
         QCOMPARE(profiles[0].id, first.id);
@@ -110,7 +110,7 @@ private slots:
     void listIsSortedByLowerCasedName()
     {
         for (const char *name : {"beta", "Alpha", "alpha2", "Ärger", "Zulu"})
-            blockOn(storage().saveProfile(named(QString::fromUtf8(name))));
+            blockingWait(storage().saveProfile(named(QString::fromUtf8(name))));
         QCOMPARE(namesOf(storage().listProfiles()),
                  QStringList({"Alpha", "alpha2", "beta", "Zulu", QString::fromUtf8("Ärger")}));
     }
@@ -119,15 +119,15 @@ private slots:
     {
         const ConnectionProfile active = named(QStringLiteral("active"));
         const ConnectionProfile other = named(QStringLiteral("other"));
-        blockOn(storage().saveProfile(active));
-        blockOn(storage().saveProfile(other));
-        blockOn(storage().setActiveProfileId(active.id));
+        blockingWait(storage().saveProfile(active));
+        blockingWait(storage().saveProfile(other));
+        blockingWait(storage().setActiveProfileId(active.id));
 
-        blockOn(storage().deleteProfile(other.id));
+        blockingWait(storage().deleteProfile(other.id));
         QCOMPARE(storage().activeProfileId(), std::optional(active.id));
         QCOMPARE(namesOf(storage().listProfiles()), QStringList{"active"});
 
-        blockOn(storage().deleteProfile(active.id));
+        blockingWait(storage().deleteProfile(active.id));
         QCOMPARE(storage().activeProfileId(), std::nullopt);
         QVERIFY(!storage().settingsBox().contains(QStringLiteral("activeProfileId")));
         QVERIFY(storage().listProfiles().isEmpty());
@@ -136,11 +136,11 @@ private slots:
     void deletingAMissingIdChangesNothing()
     {
         const ConnectionProfile kept = named(QStringLiteral("kept"));
-        blockOn(storage().saveProfile(kept));
-        blockOn(storage().setActiveProfileId(kept.id));
+        blockingWait(storage().saveProfile(kept));
+        blockingWait(storage().setActiveProfileId(kept.id));
         const qint64 profilesEnd = storage().profilesBox().writePosition();
 
-        blockOn(storage().deleteProfile(QStringLiteral("no-such-id")));
+        blockingWait(storage().deleteProfile(QStringLiteral("no-such-id")));
 
         QCOMPARE(storage().profilesBox().writePosition(), profilesEnd);
         QCOMPARE(storage().activeProfileId(), std::optional(kept.id));
@@ -150,7 +150,7 @@ private slots:
     void undecodableRecordsAreSkippedAndKept()
     {
         const ConnectionProfile good = named(QStringLiteral("good"));
-        blockOn(storage().saveProfile(good));
+        blockingWait(storage().saveProfile(good));
         const std::vector<std::pair<QString, box::Value>> bad = {
             {QStringLiteral("k-not-json"), QStringLiteral("{not json")},
             {QStringLiteral("k-no-id"), QStringLiteral(R"({"name":"nameless"})")},
@@ -179,13 +179,13 @@ private slots:
         const QString first = QStringLiteral("first-Pa55-") + id.left(8);
         const QString second = QStringLiteral("second-Pa55-") + id.left(8);
 
-        QCOMPARE(blockOn(storage().readPassword(id)), std::nullopt);
-        blockOn(storage().writePassword(id, first));
-        QCOMPARE(blockOn(storage().readPassword(id)), std::optional(first));
-        blockOn(storage().writePassword(id, second));
-        QCOMPARE(blockOn(storage().readPassword(id)), std::optional(second));
+        QCOMPARE(blockingWait(storage().readPassword(id)), std::nullopt);
+        blockingWait(storage().writePassword(id, first));
+        QCOMPARE(blockingWait(storage().readPassword(id)), std::optional(first));
+        blockingWait(storage().writePassword(id, second));
+        QCOMPARE(blockingWait(storage().readPassword(id)), std::optional(second));
         // The keyring entry is "pwd_" + id.
-        QCOMPARE(blockOn(m_secrets.read(QStringLiteral("pwd_") + id)), std::optional(second));
+        QCOMPARE(blockingWait(m_secrets.read(QStringLiteral("pwd_") + id)), std::optional(second));
 
         // Never in the box files, nor in the keyring's files in the clear.
         QCOMPARE(filesContaining(m_dir.path(), second.toUtf8()), QStringList());
@@ -193,18 +193,18 @@ private slots:
             QCOMPARE(filesContaining(qEnvironmentVariable("TORVIK_TEST_KEYRING_HOME"), second.toUtf8()), QStringList());
 
         // An empty password deletes the entry: none, not an empty text.
-        blockOn(storage().writePassword(id, QString()));
-        QCOMPARE(blockOn(storage().readPassword(id)), std::nullopt);
-        blockOn(storage().writePassword(id, QString())); // deleting again is harmless
+        blockingWait(storage().writePassword(id, QString()));
+        QCOMPARE(blockingWait(storage().readPassword(id)), std::nullopt);
+        blockingWait(storage().writePassword(id, QString())); // deleting again is harmless
     }
 
     void deletingAProfileDeletesItsPassword()
     {
         const ConnectionProfile profile = named(QStringLiteral("with password"));
-        blockOn(storage().saveProfile(profile));
-        blockOn(storage().writePassword(profile.id, QStringLiteral("gone-soon")));
-        blockOn(storage().deleteProfile(profile.id));
-        QCOMPARE(blockOn(storage().readPassword(profile.id)), std::nullopt);
+        blockingWait(storage().saveProfile(profile));
+        blockingWait(storage().writePassword(profile.id, QStringLiteral("gone-soon")));
+        blockingWait(storage().deleteProfile(profile.id));
+        QCOMPARE(blockingWait(storage().readPassword(profile.id)), std::nullopt);
     }
 
     // Without a reachable keyring every password operation fails with a clear error and nothing is written

@@ -2,7 +2,7 @@
 #include "app/app_scope.h"
 #include "services/secret_store.h"
 #include "services/storage_service.h"
-#include "support/wait_for_task.h"
+#include "utils/blocking_wait.h"
 
 #include <QCoroTask>
 #include <QFileInfo>
@@ -181,7 +181,7 @@ private slots:
         QSignalSpy changed(theme, &SettingNotifier::valueChanged);
         {
             WritesFail failing(f.storage->settingsBox().filePath());
-            QVERIFY_THROWS_EXCEPTION(box::BoxError, waitForTask(theme->assign(AppTheme::dark)));
+            QVERIFY_THROWS_EXCEPTION(box::BoxError, blockingWait(theme->assign(AppTheme::dark)));
         }
         QCOMPARE(theme->value(), AppTheme::dark);
         QCOMPARE(changed.count(), 1);

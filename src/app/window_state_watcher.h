@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QCoro/QCoroTask>
+#include <QObject>
+#include <QTimer>
+
+class QWindow;
+class StorageService;
+class SaveWindowPosNotifier;
+class SaveWindowSizeNotifier;
+
+// Remembers the main window's size and position when the settings ask for it: a burst of moves and
+// resizes is saved once, 400 ms after its last event; closing the window saves at once.
+class WindowStateWatcher : public QObject
+{
+    Q_OBJECT
+
+public:
+    WindowStateWatcher(QWindow &window, StorageService &storage, const SaveWindowPosNotifier &positionFlag,
+                       const SaveWindowSizeNotifier &sizeFlag, bool enabled, QObject *parent = nullptr);
+    ~WindowStateWatcher() override;
+
+    static constexpr int kSaveDelayMs = 400;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void schedulePersist();
+    QCoro::Task<void> persist();
+
+    QWindow &m_window;
+    StorageService &m_storage;
+    const SaveWindowPosNotifier &m_positionFlag;
+    const SaveWindowSizeNotifier &m_sizeFlag;
+    bool m_enabled;
+    QTimer m_timer;
+};
