@@ -1,5 +1,10 @@
 #include "app/app_scope.h"
 
+// -- theme --
+#include "app/system_color_scheme.h"
+#include "app/theme_colors.h"
+// -- end theme --
+
 #include <QJSEngine>
 #include <stdexcept>
 
@@ -46,3 +51,22 @@ AppScope *AppScope::create(QQmlEngine *, QJSEngine *)
         QJSEngine::setObjectOwnership(s_qmlInstance, QJSEngine::CppOwnership);
     return s_qmlInstance;
 }
+
+// -- theme --
+SystemColorScheme &AppScope::systemColorScheme()
+{
+    if (!m_systemColorScheme)
+        m_systemColorScheme = new SystemColorScheme(this);
+    return *m_systemColorScheme;
+}
+
+ThemeColors *AppScope::colors()
+{
+    if (!m_colors) {
+        SystemColorScheme &system = systemColorScheme();
+        m_colors = new ThemeColors([&system] { return system.prefersDark(); }, this);
+        connect(&system, &SystemColorScheme::prefersDarkChanged, m_colors, &ThemeColors::update);
+    }
+    return m_colors;
+}
+// -- end theme --

@@ -9,6 +9,11 @@
 class QQmlEngine;
 class QJSEngine;
 class StorageService;
+// -- theme --
+class SystemColorScheme;
+class ThemeColors;
+Q_MOC_INCLUDE("app/theme_colors.h")
+// -- end theme --
 
 // The state container: owns every long-lived state holder, creating each on first use, and carries the
 // two values injected at start-up (the storage service and the build information). QML reaches it as
@@ -19,10 +24,15 @@ class AppScope : public QObject
     QML_NAMED_ELEMENT(App)
     QML_SINGLETON
     Q_PROPERTY(BuildInfo buildInfo READ buildInfo CONSTANT)
+    // -- theme --
+    Q_PROPERTY(ThemeColors *colors READ colors CONSTANT)
+    // -- end theme --
 
 public:
-    // Either value may be left out (tests); reading a missing one throws "override in main".
-    explicit AppScope(StorageService *storage = nullptr, std::optional<BuildInfo> buildInfo = std::nullopt,
+    // Either value may be left out (tests); reading a missing one throws "override in main". The storage
+    // argument has no default on purpose: Qt 6.4 builds a default-constructible singleton itself instead of
+    // calling `create`, which would hand QML an empty scope.
+    explicit AppScope(StorageService *storage, std::optional<BuildInfo> buildInfo = std::nullopt,
                       QObject *parent = nullptr);
     ~AppScope() override;
 
@@ -33,7 +43,17 @@ public:
     static void setQmlInstance(AppScope *scope);
     static AppScope *create(QQmlEngine *qmlEngine, QJSEngine *jsEngine);
 
+    // -- theme --
+    [[nodiscard]] SystemColorScheme &systemColorScheme();
+    [[nodiscard]] ThemeColors *colors();
+    // -- end theme --
+
 private:
+    // -- theme --
+    SystemColorScheme *m_systemColorScheme = nullptr;
+    ThemeColors *m_colors = nullptr;
+    // -- end theme --
+
     StorageService *m_storage;
     std::optional<BuildInfo> m_buildInfo;
 };

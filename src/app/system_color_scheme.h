@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QObject>
+#include <optional>
+
+class QDBusVariant;
+
+// The desktop's light/dark preference. Asks the freedesktop settings portal once, asynchronously, and follows
+// its change signal; until the portal answers, or where there is none, the application palette's window
+// lightness decides.
+class SystemColorScheme : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit SystemColorScheme(QObject *parent = nullptr);
+
+    [[nodiscard]] bool prefersDark() const;
+
+signals:
+    void prefersDarkChanged();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private slots:
+    void onSettingChanged(const QString &group, const QString &key, const QDBusVariant &value);
+
+private:
+    void askPortal();
+    void setPortalValue(uint colorScheme);
+    [[nodiscard]] static bool paletteIsDark();
+
+    std::optional<bool> m_portalDark;
+    bool m_paletteDark;
+};
