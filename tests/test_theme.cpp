@@ -63,6 +63,54 @@ struct RootFixture {
     }
 };
 
+// A stand-in for the desktop's settings portal on the session bus, on its own connection.
+class FakePortal : public QObject
+{
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.portal.Settings")
+
+public:
+    explicit FakePortal(uint colorScheme)
+        : m_colorScheme(colorScheme)
+        , m_bus(QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("fake-portal")))
+    {
+        m_registered = m_bus.registerObject(kPath, this, QDBusConnection::ExportAllSlots)
+            && m_bus.registerService(QStringLiteral("org.freedesktop.portal.Desktop"));
+    }
+    ~FakePortal() override
+    {
+        m_bus.unregisterService(QStringLiteral("org.freedesktop.portal.Desktop"));
+        m_bus.unregisterObject(kPath);
+        QDBusConnection::disconnectFromBus(QStringLiteral("fake-portal"));
+    }
+
+    [[nodiscard]] bool registered() const { return m_registered; }
+
+    void change(uint colorScheme)
+    {
+        m_colorScheme = colorScheme;
+        QDBusMessage signal =
+            QDBusMessage::createSignal(kPath, QStringLiteral("org.freedesktop.portal.Settings"), QStringLiteral("SettingChanged"));
+        signal << QStringLiteral("org.freedesktop.appearance") << QStringLiteral("color-scheme")
+               << QVariant::fromValue(QDBusVariant(colorScheme));
+        m_bus.send(signal);
+    }
+
+public slots:
+    // Older portals wrap the value twice; answer that way so the unwrapping is exercised.
+    QDBusVariant Read(const QString &group, const QString &key)
+    {
+        const bool known = group == QLatin1String("org.freedesktop.appearance") && key == QLatin1String("color-scheme");
+        return QDBusVariant(QVariant::fromValue(QDBusVariant(known ? m_colorScheme : 0u)));
+    }
+
+private:
+    static inline const QString kPath = QStringLiteral("/org/freedesktop/portal/desktop");
+    uint m_colorScheme;
+    QDBusConnection m_bus;
+    bool m_registered = false;
+};
+
 } // namespace
 
 class ThemeTest : public QObject
@@ -161,6 +209,25 @@ private slots:
         QVERIFY2(hueDistance(primary.hslHueF() * 360, seedColor.hslHueF() * 360) < 6,
                  qPrintable(primary.name() + " vs " + seedColor.name()));
         QCOMPARE(primary.lightnessF() > 0.6, dark);
+    }
+
+    // The portal's answer (1 = dark) and its change signal decide; 2 (light) and 0 (no preference) are light.
+    void systemPreferenceFollowsPortal()
+    {
+        if (!QDBusConnection::sessionBus().isConnected())
+            QSKIP("no session bus");
+        FakePortal portal(1);
+        QVERIFY(portal.registered());
+        SystemColorScheme system;
+        QSignalSpy changed(&system, &SystemColorScheme::prefersDarkChanged);
+        QTRY_VERIFY(system.prefersDark());
+        portal.change(2);
+        QTRY_VERIFY(!system.prefersDark());
+        portal.change(1);
+        QTRY_VERIFY(system.prefersDark());
+        portal.change(0);
+        QTRY_VERIFY(!system.prefersDark());
+        QCOMPARE(changed.count(), 4);
     }
 
     // With no settings portal on the bus the palette decides (light under the offscreen platform).

@@ -57,7 +57,7 @@ void SystemColorScheme::askPortal()
     if (!bus.isConnected())
         return;
     bus.connect(kService, kPath, kInterface, QStringLiteral("SettingChanged"), this,
-                SLOT(onSettingChanged(QString, QString, QDBusVariant)));
+                SLOT(onSettingChanged(QDBusMessage)));
     QDBusMessage read = QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("Read"));
     read << kGroup << kKey;
     auto *watcher = new QDBusPendingCallWatcher(bus.asyncCall(read), this);
@@ -69,10 +69,11 @@ void SystemColorScheme::askPortal()
     });
 }
 
-void SystemColorScheme::onSettingChanged(const QString &group, const QString &key, const QDBusVariant &value)
+void SystemColorScheme::onSettingChanged(const QDBusMessage &change)
 {
-    if (group == kGroup && key == kKey)
-        setPortalValue(unwrap(value.variant()));
+    const QList<QVariant> args = change.arguments();
+    if (args.size() == 3 && args[0].toString() == kGroup && args[1].toString() == kKey)
+        setPortalValue(unwrap(args[2]));
 }
 
 void SystemColorScheme::setPortalValue(uint colorScheme)

@@ -3,7 +3,7 @@
 #include <QObject>
 #include <optional>
 
-class QDBusVariant;
+class QDBusMessage;
 
 // The desktop's light/dark preference. Asks the freedesktop settings portal once, asynchronously, and follows
 // its change signal; until the portal answers, or where there is none, the application palette's window
@@ -20,11 +20,12 @@ public:
 signals:
     void prefersDarkChanged();
 
+public slots:
+    // The portal's change signal: group, key and the new value.
+    void onSettingChanged(const QDBusMessage &change);
+
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
-
-private slots:
-    void onSettingChanged(const QString &group, const QString &key, const QDBusVariant &value);
 
 private:
     void askPortal();
