@@ -5,6 +5,7 @@
 #include "app/system_color_scheme.h"
 #include "app/theme_colors.h"
 #include "app/tonal_palette.h"
+#include "providers/theme_notifier.h"
 #include "services/secret_store.h"
 #include "services/storage_service.h"
 
@@ -12,6 +13,7 @@
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusVariant>
+#include <QElapsedTimer>
 #include <QFont>
 #include <QQmlApplicationEngine>
 #include <QQuickStyle>
@@ -43,6 +45,7 @@ struct RootFixture {
     {
         QCoro::waitFor(storage.init());
         AppScope::setQmlInstance(&scope);
+        scope.systemColorScheme().waitForAnswer(std::chrono::seconds(5));
         engine.load(QUrl(QStringLiteral("qrc:/Torvik/Main.qml")));
         if (!engine.rootObjects().isEmpty())
             window = qobject_cast<QQuickWindow *>(engine.rootObjects().constFirst());
@@ -242,6 +245,58 @@ private slots:
         QCOMPARE(root.window->title(), root.scope.buildInfo().title());
         QCOMPARE(QQuickStyle::name(), QStringLiteral("Material"));
         QCOMPARE(root.window->property("font").value<QFont>().family(), QStringLiteral("Roboto"));
+    }
+
+    // Choosing a theme restyles the running window: every role blends from the old scheme to the new one
+    // over 200 ms (no snap), and the rendered frame ends on the new page background.
+    void switchingThemeCrossFadesRoot()
+    {
+        RootFixture root;
+        QVERIFY(root.window);
+        QVERIFY(QTest::qWaitForWindowExposed(root.window));
+        ThemeColors *colors = root.scope.colors();
+        const QColor light = lightAppScheme().background;
+        const QColor dark = darkAppScheme().background;
+        QCOMPARE(root.window->color(), light);
+
+        QList<QColor> seen;
+        connect(colors, &ThemeColors::colorsChanged, this, [&] { seen << root.window->color(); });
+        QElapsedTimer clock;
+        clock.start();
+        root.scope.theme()->set(Settings::AppTheme::dark);
+        QVERIFY(colors->dark());
+        QCOMPARE(root.window->color(), light);
+        QTRY_COMPARE(root.window->color(), dark);
+        QVERIFY2(clock.elapsed() >= ThemeColors::kTransitionMs - 10, qPrintable(QString::number(clock.elapsed())));
+        QVERIFY(std::any_of(seen.begin(), seen.end(), [&](const QColor &c) { return c != light && c != dark; }));
+        QCOMPARE(colors->shown(), darkAppScheme());
+        QCOMPARE(root.renderedBackground(), dark);
+
+        root.scope.theme()->set(Settings::AppTheme::light);
+        QTRY_COMPARE(root.window->color(), light);
+        QCOMPARE(root.renderedBackground(), light);
+    }
+
+    // `system` follows the desktop: dark from the first frame when the portal says so, light after it
+    // changes; an explicit choice no longer follows it.
+    void systemThemeFollowsDesktop()
+    {
+        if (!QDBusConnection::sessionBus().isConnected())
+            QSKIP("no session bus");
+        FakePortal portal(1);
+        QVERIFY(portal.registered());
+        RootFixture root;
+        QVERIFY(root.window);
+        QCOMPARE(root.scope.theme()->value(), Settings::AppTheme::system);
+        QCOMPARE(root.window->color(), darkAppScheme().background);
+
+        portal.change(2);
+        QTRY_COMPARE(root.window->color(), lightAppScheme().background);
+
+        root.scope.theme()->set(Settings::AppTheme::light);
+        portal.change(1);
+        QTRY_VERIFY(root.scope.systemColorScheme().prefersDark());
+        QVERIFY(!root.scope.colors()->dark());
     }
 };
 

@@ -40,6 +40,30 @@ const BuildInfo &AppScope::buildInfo() const
     return *m_buildInfo;
 }
 
+// ---- settings holders ----
+
+template<typename T>
+T *AppScope::lazy(T *&slot)
+{
+    if (!slot)
+        slot = new T(storage(), this);
+    return slot;
+}
+
+ThemeNotifier *AppScope::theme() { return lazy(m_theme); }
+LocaleNotifier *AppScope::locale() { return lazy(m_locale); }
+ViewModeNotifier *AppScope::viewMode() { return lazy(m_viewMode); }
+DisplayFormatNotifier *AppScope::displayFormat() { return lazy(m_displayFormat); }
+MessageDisplayModeNotifier *AppScope::messageDisplayMode() { return lazy(m_messageDisplayMode); }
+TreeFontSizeNotifier *AppScope::treeFontSize() { return lazy(m_treeFontSize); }
+FlashStyleNotifier *AppScope::flashStyle() { return lazy(m_flashStyle); }
+FlashColorNotifier *AppScope::flashColor() { return lazy(m_flashColor); }
+FlashBgNotifier *AppScope::flashBg() { return lazy(m_flashBg); }
+SaveWindowSizeNotifier *AppScope::saveWindowSize() { return lazy(m_saveWindowSize); }
+SaveWindowPosNotifier *AppScope::saveWindowPos() { return lazy(m_saveWindowPos); }
+
+// ---- end settings holders ----
+
 void AppScope::setQmlInstance(AppScope *scope)
 {
     s_qmlInstance = scope;
@@ -63,8 +87,21 @@ SystemColorScheme &AppScope::systemColorScheme()
 ThemeColors *AppScope::colors()
 {
     if (!m_colors) {
+        ThemeNotifier *mode = theme();
         SystemColorScheme &system = systemColorScheme();
-        m_colors = new ThemeColors([&system] { return system.prefersDark(); }, this);
+        const auto wantsDark = [mode, &system] {
+            switch (mode->value()) {
+            case Settings::AppTheme::light:
+                return false;
+            case Settings::AppTheme::dark:
+                return true;
+            case Settings::AppTheme::system:
+                break;
+            }
+            return system.prefersDark();
+        };
+        m_colors = new ThemeColors(wantsDark, this);
+        connect(mode, &ThemeNotifier::valueChanged, m_colors, &ThemeColors::update);
         connect(&system, &SystemColorScheme::prefersDarkChanged, m_colors, &ThemeColors::update);
     }
     return m_colors;

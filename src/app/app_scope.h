@@ -2,6 +2,20 @@
 
 #include "utils/build_info.h"
 
+// ---- settings holders ----
+#include "providers/display_format_notifier.h"
+#include "providers/flash_bg_notifier.h"
+#include "providers/flash_color_notifier.h"
+#include "providers/flash_style_notifier.h"
+#include "providers/locale_notifier.h"
+#include "providers/message_display_mode_notifier.h"
+#include "providers/save_window_pos_notifier.h"
+#include "providers/save_window_size_notifier.h"
+#include "providers/theme_notifier.h"
+#include "providers/tree_font_size_notifier.h"
+#include "providers/view_mode_notifier.h"
+// ---- end settings holders ----
+
 #include <QObject>
 #include <QtQml/qqmlregistration.h>
 #include <optional>
@@ -24,6 +38,19 @@ class AppScope : public QObject
     QML_NAMED_ELEMENT(App)
     QML_SINGLETON
     Q_PROPERTY(BuildInfo buildInfo READ buildInfo CONSTANT)
+    // ---- settings holders ----
+    Q_PROPERTY(ThemeNotifier *theme READ theme CONSTANT)
+    Q_PROPERTY(LocaleNotifier *locale READ locale CONSTANT)
+    Q_PROPERTY(ViewModeNotifier *viewMode READ viewMode CONSTANT)
+    Q_PROPERTY(DisplayFormatNotifier *displayFormat READ displayFormat CONSTANT)
+    Q_PROPERTY(MessageDisplayModeNotifier *messageDisplayMode READ messageDisplayMode CONSTANT)
+    Q_PROPERTY(TreeFontSizeNotifier *treeFontSize READ treeFontSize CONSTANT)
+    Q_PROPERTY(FlashStyleNotifier *flashStyle READ flashStyle CONSTANT)
+    Q_PROPERTY(FlashColorNotifier *flashColor READ flashColor CONSTANT)
+    Q_PROPERTY(FlashBgNotifier *flashBg READ flashBg CONSTANT)
+    Q_PROPERTY(SaveWindowSizeNotifier *saveWindowSize READ saveWindowSize CONSTANT)
+    Q_PROPERTY(SaveWindowPosNotifier *saveWindowPos READ saveWindowPos CONSTANT)
+    // ---- end settings holders ----
     // -- theme --
     Q_PROPERTY(ThemeColors *colors READ colors CONSTANT)
     // -- end theme --
@@ -38,6 +65,20 @@ public:
 
     [[nodiscard]] StorageService &storage() const;
     [[nodiscard]] const BuildInfo &buildInfo() const;
+
+    // ---- settings holders: each reads its stored value on first use and lives as long as the scope ----
+    [[nodiscard]] ThemeNotifier *theme();
+    [[nodiscard]] LocaleNotifier *locale();
+    [[nodiscard]] ViewModeNotifier *viewMode();
+    [[nodiscard]] DisplayFormatNotifier *displayFormat();
+    [[nodiscard]] MessageDisplayModeNotifier *messageDisplayMode();
+    [[nodiscard]] TreeFontSizeNotifier *treeFontSize();
+    [[nodiscard]] FlashStyleNotifier *flashStyle();
+    [[nodiscard]] FlashColorNotifier *flashColor();
+    [[nodiscard]] FlashBgNotifier *flashBg();
+    [[nodiscard]] SaveWindowSizeNotifier *saveWindowSize();
+    [[nodiscard]] SaveWindowPosNotifier *saveWindowPos();
+    // ---- end settings holders ----
 
     // The scope that QML engines created afterwards see as `App`.
     static void setQmlInstance(AppScope *scope);
@@ -56,4 +97,22 @@ private:
 
     StorageService *m_storage;
     std::optional<BuildInfo> m_buildInfo;
+
+    // ---- settings holders ----
+    // Creates the holder of type T on first use, parented to the scope.
+    template<typename T>
+    T *lazy(T *&slot);
+
+    ThemeNotifier *m_theme = nullptr;
+    LocaleNotifier *m_locale = nullptr;
+    ViewModeNotifier *m_viewMode = nullptr;
+    DisplayFormatNotifier *m_displayFormat = nullptr;
+    MessageDisplayModeNotifier *m_messageDisplayMode = nullptr;
+    TreeFontSizeNotifier *m_treeFontSize = nullptr;
+    FlashStyleNotifier *m_flashStyle = nullptr;
+    FlashColorNotifier *m_flashColor = nullptr;
+    FlashBgNotifier *m_flashBg = nullptr;
+    SaveWindowSizeNotifier *m_saveWindowSize = nullptr;
+    SaveWindowPosNotifier *m_saveWindowPos = nullptr;
+    // ---- end settings holders ----
 };

@@ -6,8 +6,10 @@
 #include <QDBusPendingReply>
 #include <QDBusVariant>
 #include <QEvent>
+#include <QEventLoop>
 #include <QGuiApplication>
 #include <QPalette>
+#include <QTimer>
 
 namespace {
 const QString kService = QStringLiteral("org.freedesktop.portal.Desktop");
@@ -54,8 +56,10 @@ bool SystemColorScheme::eventFilter(QObject *watched, QEvent *event)
 void SystemColorScheme::askPortal()
 {
     QDBusConnection bus = QDBusConnection::sessionBus();
-    if (!bus.isConnected())
+    if (!bus.isConnected()) {
+        m_answered = true;
         return;
+    }
     bus.connect(kService, kPath, kInterface, QStringLiteral("SettingChanged"), this,
                 SLOT(onSettingChanged(QDBusMessage)));
     QDBusMessage read = QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("Read"));
@@ -65,8 +69,20 @@ void SystemColorScheme::askPortal()
         const QDBusPendingReply<QDBusVariant> reply = *call;
         if (!reply.isError())
             setPortalValue(unwrap(reply.value().variant()));
+        m_answered = true;
+        emit answeredChanged();
         call->deleteLater();
     });
+}
+
+void SystemColorScheme::waitForAnswer(std::chrono::milliseconds limit)
+{
+    if (m_answered)
+        return;
+    QEventLoop loop;
+    connect(this, &SystemColorScheme::answeredChanged, &loop, &QEventLoop::quit);
+    QTimer::singleShot(limit, &loop, &QEventLoop::quit);
+    loop.exec();
 }
 
 void SystemColorScheme::onSettingChanged(const QDBusMessage &change)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QObject>
+#include <chrono>
 #include <optional>
 
 class QDBusMessage;
@@ -16,9 +17,15 @@ public:
     explicit SystemColorScheme(QObject *parent = nullptr);
 
     [[nodiscard]] bool prefersDark() const;
+    // Whether the portal has replied (with a value or an error), or there is no session bus to ask.
+    [[nodiscard]] bool answered() const { return m_answered; }
+    // Runs the event loop until the portal has replied or `limit` has passed, so that the first frame can
+    // already have the desktop's scheme. Returns at once where nothing is there to ask.
+    void waitForAnswer(std::chrono::milliseconds limit);
 
 signals:
     void prefersDarkChanged();
+    void answeredChanged();
 
 public slots:
     // The portal's change signal: group, key and the new value.
@@ -33,5 +40,6 @@ private:
     [[nodiscard]] static bool paletteIsDark();
 
     std::optional<bool> m_portalDark;
+    bool m_answered = false;
     bool m_paletteDark;
 };

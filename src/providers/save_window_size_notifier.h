@@ -1,0 +1,23 @@
+#pragma once
+
+#include "providers/window_flag_notifier.h"
+#include "services/storage_service.h"
+
+#include <QtQml/qqmlregistration.h>
+
+// Whether the window size is remembered ("saveWindowSize"); false when nothing is stored.
+class SaveWindowSizeNotifier : public WindowFlagNotifier
+{
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("Held by App")
+    Q_PROPERTY(bool value READ value NOTIFY valueChanged)
+
+public:
+    explicit SaveWindowSizeNotifier(StorageService &storage, QObject *parent = nullptr)
+        : WindowFlagNotifier(storage, &StorageService::saveWindowSize, &StorageService::setSaveWindowSize, parent)
+    {
+    }
+
+    Q_INVOKABLE void set(bool flag) { launch(assign(flag)); }
+};

@@ -1,0 +1,196 @@
+// Settings holders: values built from the settings box, and writes through their notifiers.
+#include "app/app_scope.h"
+#include "services/secret_store.h"
+#include "services/storage_service.h"
+#include "support/wait_for_task.h"
+
+#include <QCoroTask>
+#include <QFileInfo>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <csignal>
+#include <memory>
+#include <sys/resource.h>
+
+using namespace Settings;
+
+namespace {
+
+// A storage service over a fresh temporary directory.
+struct Fixture {
+    QTemporaryDir dir;
+    SecretStore secrets{QStringLiteral("torvik-test")};
+    std::unique_ptr<StorageService> storage;
+
+    Fixture()
+    {
+        storage = std::make_unique<StorageService>(dir.path(), secrets);
+        QCoro::waitFor(storage->init());
+    }
+};
+
+// Makes every write that would grow the settings box fail (EFBIG) while it lives. Limits bind root too,
+// where file permissions would not.
+class WritesFail
+{
+public:
+    explicit WritesFail(const QString &boxFile)
+    {
+        std::signal(SIGXFSZ, SIG_IGN);
+        getrlimit(RLIMIT_FSIZE, &m_saved);
+        rlimit limit = m_saved;
+        limit.rlim_cur = rlim_t(QFileInfo(boxFile).size());
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~WritesFail() { setrlimit(RLIMIT_FSIZE, &m_saved); }
+
+private:
+    rlimit m_saved{};
+};
+
+} // namespace
+
+class SettingsStateTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void freshDefaults()
+    {
+        Fixture f;
+        AppScope scope(f.storage.get());
+        QCOMPARE(scope.theme()->value(), AppTheme::system);
+        QCOMPARE(scope.locale()->value(), std::nullopt);
+        QCOMPARE(scope.viewMode()->value(), ViewMode::tree);
+        QCOMPARE(scope.displayFormat()->value(), DisplayFormat::raw);
+        QCOMPARE(scope.messageDisplayMode()->value(), MessageDisplayMode::stream);
+        QCOMPARE(scope.treeFontSize()->value(), 14.0);
+        QCOMPARE(scope.flashStyle()->value(), FlashStyle::normal);
+        QCOMPARE(scope.flashColor()->value(), FlashColorChoice::cyan);
+        QCOMPARE(scope.flashBg()->value(), std::nullopt);
+        QCOMPARE(scope.saveWindowSize()->value(), false);
+        QCOMPARE(scope.saveWindowPos()->value(), false);
+    }
+
+    // What QML sees as `App.<holder>.value` after reading a stored entry.
+    void buildFromStoredValue_data()
+    {
+        QTest::addColumn<QString>("holder");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QVariant>("stored");
+        QTest::addColumn<QVariant>("expected");
+
+        QTest::newRow("theme by exact name") << "theme" << "themeMode" << QVariant("dark") << QVariant(int(AppTheme::dark));
+        QTest::newRow("theme name in other case") << "theme" << "themeMode" << QVariant("Dark") << QVariant(int(AppTheme::system));
+        QTest::newRow("theme of the wrong kind") << "theme" << "themeMode" << QVariant(2.0) << QVariant(int(AppTheme::system));
+        QTest::newRow("view mode") << "viewMode" << "viewMode" << QVariant("list") << QVariant(int(ViewMode::list));
+        QTest::newRow("unknown view mode") << "viewMode" << "viewMode" << QVariant("grid") << QVariant(int(ViewMode::tree));
+        QTest::newRow("display format") << "displayFormat" << "displayFormat" << QVariant("binary") << QVariant(int(DisplayFormat::binary));
+        QTest::newRow("message display mode") << "messageDisplayMode" << "msgDisplayMode" << QVariant("latest") << QVariant(int(MessageDisplayMode::latest));
+        QTest::newRow("flash style off") << "flashStyle" << "flashStyle" << QVariant("off") << QVariant(int(FlashStyle::off));
+        QTest::newRow("flash colour") << "flashColor" << "flashColor" << QVariant("pink") << QVariant(int(FlashColorChoice::pink));
+        QTest::newRow("font size too large") << "treeFontSize" << "treeFontSize" << QVariant(30.0) << QVariant(22.0);
+        QTest::newRow("font size too small") << "treeFontSize" << "treeFontSize" << QVariant(8.0) << QVariant(10.0);
+        QTest::newRow("font size in range") << "treeFontSize" << "treeFontSize" << QVariant(16.5) << QVariant(16.5);
+        QTest::newRow("flash background off") << "flashBg" << "flashBg" << QVariant("off") << QVariant();
+        QTest::newRow("flash background unknown") << "flashBg" << "flashBg" << QVariant("teal") << QVariant(int(FlashColorChoice::cyan));
+        QTest::newRow("flash background named") << "flashBg" << "flashBg" << QVariant("white") << QVariant(int(FlashColorChoice::white));
+        QTest::newRow("locale empty") << "locale" << "locale" << QVariant("") << QVariant("");
+        QTest::newRow("locale kept as stored") << "locale" << "locale" << QVariant("ru") << QVariant("ru");
+        QTest::newRow("window size flag") << "saveWindowSize" << "saveWindowSize" << QVariant(true) << QVariant(true);
+        QTest::newRow("window position flag") << "saveWindowPos" << "saveWindowPos" << QVariant(true) << QVariant(true);
+    }
+
+    void buildFromStoredValue()
+    {
+        QFETCH(QString, holder);
+        QFETCH(QString, key);
+        QFETCH(QVariant, stored);
+        QFETCH(QVariant, expected);
+
+        Fixture f;
+        box::Value value;
+        switch (stored.typeId()) {
+        case QMetaType::QString: value = stored.toString(); break;
+        case QMetaType::Double: value = stored.toDouble(); break;
+        case QMetaType::Bool: value = stored.toBool(); break;
+        default: QFAIL("unexpected column type");
+        }
+        f.storage->settingsBox().put(key, value);
+
+        AppScope scope(f.storage.get());
+        const QObject *notifier = scope.property(holder.toLatin1()).value<QObject *>();
+        QVERIFY(notifier);
+        QVariant actual = notifier->property("value");
+        if (actual.metaType().flags() & QMetaType::IsEnumeration)
+            actual = actual.toInt();
+        QCOMPARE(actual, expected);
+    }
+
+    void treeFontSizeIsClampedBeforeItIsStored()
+    {
+        Fixture f;
+        AppScope scope(f.storage.get());
+        QCoro::waitFor(scope.treeFontSize()->assign(9.5));
+        QCOMPARE(scope.treeFontSize()->value(), 10.0);
+        QCOMPARE(f.storage->treeFontSize(), 10.0);
+    }
+
+    void flashBackgroundNoneIsStoredAsOff()
+    {
+        Fixture f;
+        AppScope scope(f.storage.get());
+        QCoro::waitFor(scope.flashBg()->assign(FlashColorChoice::red));
+        QCOMPARE(f.storage->flashBg(), QStringLiteral("red"));
+        QCoro::waitFor(scope.flashBg()->assign(std::nullopt));
+        QCOMPARE(scope.flashBg()->value(), std::nullopt);
+        QCOMPARE(f.storage->flashBg(), QStringLiteral("off"));
+    }
+
+    void flashStyleOffSurvivesARestart()
+    {
+        Fixture f;
+        {
+            AppScope scope(f.storage.get());
+            QCoro::waitFor(scope.flashStyle()->assign(FlashStyle::off));
+            QCOMPARE(f.storage->flashStyle(), QStringLiteral("off"));
+        }
+        AppScope next(f.storage.get());
+        QCOMPARE(next.flashStyle()->value(), FlashStyle::off);
+    }
+
+    void localeIsStoredCanonicallyAndNoneRemovesIt()
+    {
+        Fixture f;
+        AppScope scope(f.storage.get());
+        QCoro::waitFor(scope.locale()->assign(QStringLiteral("iw")));
+        QCOMPARE(scope.locale()->value(), QStringLiteral("he"));
+        QCOMPARE(f.storage->locale(), QStringLiteral("he"));
+        scope.locale()->set(QString()); // QML's way to choose none
+        QCOMPARE(scope.locale()->value(), std::nullopt);
+        QVERIFY(!f.storage->settingsBox().contains(QStringLiteral("locale")));
+    }
+
+    void failedWriteKeepsNewValueAndReachesCaller()
+    {
+        Fixture f;
+        AppScope scope(f.storage.get());
+        ThemeNotifier *theme = scope.theme();
+        QSignalSpy changed(theme, &SettingNotifier::valueChanged);
+        {
+            WritesFail failing(f.storage->settingsBox().filePath());
+            QVERIFY_THROWS_EXCEPTION(box::BoxError, waitForTask(theme->assign(AppTheme::dark)));
+        }
+        QCOMPARE(theme->value(), AppTheme::dark);
+        QCOMPARE(changed.count(), 1);
+        QCOMPARE(f.storage->themeMode(), std::nullopt);
+
+        // Once writing works again the next set is stored.
+        QCoro::waitFor(theme->assign(AppTheme::light));
+        QCOMPARE(f.storage->themeMode(), QStringLiteral("light"));
+    }
+};
+
+QTEST_GUILESS_MAIN(SettingsStateTest)
+#include "test_settings_state.moc"
