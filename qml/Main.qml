@@ -22,8 +22,16 @@ ApplicationWindow {
         id: navigation
         objectName: "navigationStack"
         anchors.fill: parent
-        initialItem: Page {
+    }
+
+    // Pushed once the window is complete, so the first page already sees the theme colours above instead
+    // of starting from the style defaults.
+    Component {
+        id: homePage
+        Page {
             objectName: "emptyHome"
         }
     }
+
+    Component.onCompleted: navigation.push(homePage, {}, StackView.Immediate)
 }

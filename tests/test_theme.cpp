@@ -241,7 +241,9 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(root.window));
         QCOMPARE(root.window->color(), lightAppScheme().background);
         QCOMPARE(root.renderedBackground(), lightAppScheme().background);
-        QVERIFY(root.window->findChild<QObject *>(QStringLiteral("navigationStack")));
+        const QObject *stack = root.window->findChild<QObject *>(QStringLiteral("navigationStack"));
+        QVERIFY(stack);
+        QCOMPARE(stack->property("depth").toInt(), 1);
         QCOMPARE(root.window->title(), root.scope.buildInfo().title());
         QCOMPARE(QQuickStyle::name(), QStringLiteral("Material"));
         QCOMPARE(root.window->property("font").value<QFont>().family(), QStringLiteral("Roboto"));
