@@ -6,6 +6,7 @@
 // -- end theme --
 
 #include <QJSEngine>
+#include <QLocale>
 #include <stdexcept>
 
 namespace {
@@ -63,6 +64,17 @@ SaveWindowSizeNotifier *AppScope::saveWindowSize() { return lazy(m_saveWindowSiz
 SaveWindowPosNotifier *AppScope::saveWindowPos() { return lazy(m_saveWindowPos); }
 
 // ---- end settings holders ----
+
+// ---- localization ----
+
+LocalizedTexts *AppScope::texts()
+{
+    if (!m_texts)
+        m_texts = new LocalizedTexts(*locale(), QLocale::system().uiLanguages(), this);
+    return m_texts;
+}
+
+// ---- end localization ----
 
 void AppScope::setQmlInstance(AppScope *scope)
 {

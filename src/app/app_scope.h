@@ -15,6 +15,9 @@
 #include "providers/tree_font_size_notifier.h"
 #include "providers/view_mode_notifier.h"
 // ---- end settings holders ----
+// ---- localization ----
+#include "l10n/localized_texts.h"
+// ---- end localization ----
 
 #include <QObject>
 #include <QtQml/qqmlregistration.h>
@@ -51,14 +54,16 @@ class AppScope : public QObject
     Q_PROPERTY(SaveWindowSizeNotifier *saveWindowSize READ saveWindowSize CONSTANT)
     Q_PROPERTY(SaveWindowPosNotifier *saveWindowPos READ saveWindowPos CONSTANT)
     // ---- end settings holders ----
+    // ---- localization ----
+    Q_PROPERTY(LocalizedTexts *texts READ texts CONSTANT)
+    // ---- end localization ----
     // -- theme --
     Q_PROPERTY(ThemeColors *colors READ colors CONSTANT)
     // -- end theme --
 
 public:
-    // Either value may be left out (tests); reading a missing one throws "override in main". The storage
-    // argument has no default on purpose: Qt 6.4 builds a default-constructible singleton itself instead of
-    // calling `create`, which would hand QML an empty scope.
+    // Either value may be null or left out (tests); reading a missing one throws "override in main".
+    // No default constructor: QML would build its own, empty `App` with it instead of calling create().
     explicit AppScope(StorageService *storage, std::optional<BuildInfo> buildInfo = std::nullopt,
                       QObject *parent = nullptr);
     ~AppScope() override;
@@ -79,6 +84,11 @@ public:
     [[nodiscard]] SaveWindowSizeNotifier *saveWindowSize();
     [[nodiscard]] SaveWindowPosNotifier *saveWindowPos();
     // ---- end settings holders ----
+
+    // ---- localization ----
+    // The texts of the chosen language; follows `locale()`.
+    [[nodiscard]] LocalizedTexts *texts();
+    // ---- end localization ----
 
     // The scope that QML engines created afterwards see as `App`.
     static void setQmlInstance(AppScope *scope);
@@ -115,4 +125,8 @@ private:
     SaveWindowSizeNotifier *m_saveWindowSize = nullptr;
     SaveWindowPosNotifier *m_saveWindowPos = nullptr;
     // ---- end settings holders ----
+
+    // ---- localization ----
+    LocalizedTexts *m_texts = nullptr;
+    // ---- end localization ----
 };

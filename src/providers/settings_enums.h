@@ -8,7 +8,8 @@
 #include <optional>
 
 // The preference enumerations. Each is stored under its member name exactly as declared, and the member
-// order is the order in which the settings screen offers the members.
+// order is the order in which the settings screen offers the members. QML reaches the lower-case members
+// only by their scoped names: `Settings.AppTheme.dark`.
 namespace Settings {
 Q_NAMESPACE
 QML_ELEMENT

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QHash>
+#include <QString>
+#include <QStringList>
+#include <initializer_list>
+#include <memory>
+#include <stdexcept>
+#include <utility>
+
+// The text provider: one read-only text per message key, in one language. Texts into which values are
+// inserted are held as pieces (`…Prefix`, `…Suffix`) that the view puts together with the values.
+class AppLocalizations
+{
+public:
+    virtual ~AppLocalizations() = default;
+
+    // The language code of the texts ("en" or "ru").
+    [[nodiscard]] const QString &languageCode() const { return m_languageCode; }
+    // The text of `key`; empty for a key that does not exist.
+    [[nodiscard]] QString text(const QString &key) const { return m_texts.value(key); }
+    // The keys this provider has a text for.
+    [[nodiscard]] QStringList providedKeys() const { return m_texts.keys(); }
+
+    // Every message key, in a fixed order.
+    [[nodiscard]] static const QStringList &keys();
+    // The supported languages in order of preference: English first, then Russian.
+    [[nodiscard]] static const QStringList &supportedLanguages();
+    // True when the canonical language code of `locale` ("ru_RU", "en-GB", "iw") is a supported language.
+    [[nodiscard]] static bool isSupported(const QString &locale);
+
+protected:
+    AppLocalizations(QString languageCode, std::initializer_list<std::pair<const char *, const char *>> texts);
+
+private:
+    QString m_languageCode;
+    QHash<QString, QString> m_texts;
+};
+
+// lookupAppLocalizations was asked for a language that has no texts.
+class UnsupportedLocaleError : public std::runtime_error
+{
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// A new text provider for the language of `locale`: English for "en", Russian for "ru" (country and script
+// are ignored). Throws UnsupportedLocaleError for any other language.
+[[nodiscard]] std::unique_ptr<AppLocalizations> lookupAppLocalizations(const QString &locale);

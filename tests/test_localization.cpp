@@ -1,0 +1,147 @@
+// Texts in both languages, the choice of language, and the texts object QML reads.
+#include "app/app_scope.h"
+#include "l10n/app_localizations.h"
+#include "l10n/language_choice.h"
+#include "services/secret_store.h"
+#include "services/storage_service.h"
+#include "utils/language_code.h"
+
+#include <QCoroTask>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQmlExtensionPlugin>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+Q_IMPORT_QML_PLUGIN(TorvikPlugin)
+
+class LocalizationTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void everyKeyHasEnglishAndRussianText_data()
+    {
+        QTest::addColumn<QString>("key");
+        for (const QString &key : AppLocalizations::keys())
+            QTest::newRow(qPrintable(key)) << key;
+    }
+
+    void everyKeyHasEnglishAndRussianText()
+    {
+        QFETCH(QString, key);
+        QVERIFY(!lookupAppLocalizations(QStringLiteral("en"))->text(key).isEmpty());
+        QVERIFY(!lookupAppLocalizations(QStringLiteral("ru"))->text(key).isEmpty());
+    }
+
+    void tablesHoldOnlyKnownKeys()
+    {
+        for (const QString &language : AppLocalizations::supportedLanguages()) {
+            const auto texts = lookupAppLocalizations(language);
+            for (const QString &key : texts->providedKeys())
+                QVERIFY2(AppLocalizations::keys().contains(key), qPrintable(language + ": " + key));
+        }
+    }
+
+    void lookupByLanguageCode()
+    {
+        QCOMPARE(lookupAppLocalizations(QStringLiteral("en_GB"))->text(QStringLiteral("disconnect")),
+                 QStringLiteral("Disconnect"));
+        QCOMPARE(lookupAppLocalizations(QStringLiteral("ru_RU"))->text(QStringLiteral("disconnect")),
+                 QStringLiteral("Отключиться"));
+        try {
+            (void)lookupAppLocalizations(QStringLiteral("de_DE"));
+            QFAIL("German texts were found");
+        } catch (const UnsupportedLocaleError &error) {
+            QVERIFY(QString::fromUtf8(error.what())
+                        .startsWith(QStringLiteral(
+                            "AppLocalizations.delegate failed to load unsupported locale \"de_DE\". ")));
+        }
+    }
+
+    void canonicalLanguageCodes_data()
+    {
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<bool>("supported");
+        QTest::newRow("deprecated Hebrew code") << "iw" << "he" << false;
+        QTest::newRow("Russian with country") << "ru_RU" << "ru" << true;
+        QTest::newRow("English with country, dash") << "en-GB" << "en" << true;
+        QTest::newRow("German") << "de" << "de" << false;
+        QTest::newRow("unknown code") << "xx" << "xx" << false;
+    }
+
+    void canonicalLanguageCodes()
+    {
+        QFETCH(QString, locale);
+        QFETCH(QString, code);
+        QFETCH(bool, supported);
+        QCOMPARE(canonicalLanguageCode(locale), code);
+        QCOMPARE(AppLocalizations::isSupported(locale), supported);
+    }
+
+    void languageChoice_data()
+    {
+        QTest::addColumn<QString>("stored"); // empty = nothing stored
+        QTest::addColumn<QStringList>("system");
+        QTest::addColumn<QString>("chosen");
+        QTest::newRow("system Russian") << "" << QStringList{"ru-RU", "en-US"} << "ru";
+        QTest::newRow("system Ukrainian") << "" << QStringList{"uk-UA", "uk"} << "en";
+        QTest::newRow("first supported in system order") << "" << QStringList{"uk-UA", "ru-UA", "en-US"} << "ru";
+        QTest::newRow("no system languages") << "" << QStringList{} << "en";
+        QTest::newRow("stored English, system Russian") << "en" << QStringList{"ru-RU"} << "en";
+        QTest::newRow("stored Russian, system English") << "ru" << QStringList{"en-US"} << "ru";
+        QTest::newRow("stored unsupported") << "de" << QStringList{"ru-RU"} << "en";
+    }
+
+    void languageChoice()
+    {
+        QFETCH(QString, stored);
+        QFETCH(QStringList, system);
+        QFETCH(QString, chosen);
+        const auto storedLanguage = stored.isEmpty() ? std::nullopt : std::optional<QString>(stored);
+        QCOMPARE(chooseLanguage(storedLanguage, system), chosen);
+    }
+
+    // A QML binding to a text follows a change of the stored language at once; settings holders and their
+    // enumerations are reachable the same way.
+    void qmlTextsFollowTheStoredLanguage()
+    {
+        QTemporaryDir dir;
+        SecretStore secrets(QStringLiteral("torvik-test"));
+        StorageService storage(dir.path(), secrets);
+        QCoro::waitFor(storage.init());
+        AppScope scope(&storage);
+        AppScope::setQmlInstance(&scope);
+
+        QQmlEngine engine;
+        engine.addImportPath(QStringLiteral("qrc:/"));
+        QQmlComponent component(&engine);
+        component.setData("import QtQml\nimport Torvik\n"
+                          "QtObject { property string disconnect: App.texts.disconnect\n"
+                          "           property string remove: App.texts.delete\n"
+                          "           property bool dark: App.theme.value === Settings.AppTheme.dark }",
+                          QUrl());
+        std::unique_ptr<QObject> view(component.create());
+        QVERIFY2(view, qPrintable(component.errorString()));
+
+        scope.locale()->set(QStringLiteral("ru"));
+        QCOMPARE(scope.texts()->languageCode(), QStringLiteral("ru"));
+        QCOMPARE(view->property("disconnect").toString(), QStringLiteral("Отключиться"));
+        QCOMPARE(view->property("remove").toString(), QStringLiteral("Удалить"));
+
+        QSignalSpy changed(scope.texts(), &LocalizedTexts::languageChanged);
+        scope.locale()->set(QStringLiteral("en"));
+        QCOMPARE(view->property("disconnect").toString(), QStringLiteral("Disconnect"));
+        QCOMPARE(changed.count(), 1);
+
+        QVERIFY(!view->property("dark").toBool());
+        scope.theme()->set(Settings::AppTheme::dark);
+        QVERIFY(view->property("dark").toBool());
+        AppScope::setQmlInstance(nullptr);
+    }
+};
+
+QTEST_GUILESS_MAIN(LocalizationTest)
+#include "test_localization.moc"
