@@ -9,6 +9,7 @@ ApplicationWindow {
     objectName: "mainWindow"
     visible: false
     title: App.buildInfo.title
+    locale: Qt.locale(App.texts.languageCode)
     font.family: "Roboto"
     color: App.colors.background
 

@@ -5,6 +5,8 @@
 #include "app/system_color_scheme.h"
 #include "app/theme_colors.h"
 #include "app/tonal_palette.h"
+#include "app/toolkit_translations.h"
+#include "l10n/localized_texts.h"
 #include "providers/theme_notifier.h"
 #include "services/secret_store.h"
 #include "services/storage_service.h"
@@ -38,6 +40,7 @@ struct RootFixture {
     SecretStore secrets;
     StorageService storage{dir.path(), secrets};
     AppScope scope{&storage, loadBuildInfo()};
+    std::unique_ptr<ToolkitTranslations> toolkit;
     QQmlApplicationEngine engine;
     QQuickWindow *window = nullptr;
 
@@ -46,6 +49,7 @@ struct RootFixture {
         QCoro::waitFor(storage.init());
         AppScope::setQmlInstance(&scope);
         scope.systemColorScheme().waitForAnswer(std::chrono::seconds(5));
+        toolkit = std::make_unique<ToolkitTranslations>(*scope.texts());
         engine.load(QUrl(QStringLiteral("qrc:/Torvik/Main.qml")));
         if (!engine.rootObjects().isEmpty())
             window = qobject_cast<QQuickWindow *>(engine.rootObjects().constFirst());
@@ -277,6 +281,26 @@ private slots:
         root.scope.theme()->set(Settings::AppTheme::light);
         QTRY_COMPARE(root.window->color(), light);
         QCOMPARE(root.renderedBackground(), light);
+    }
+
+    // Choosing a language re-texts the running window: the program's texts, the window's locale and the
+    // toolkit's own texts of standard controls all follow.
+    void switchingLanguageReachesRoot()
+    {
+        RootFixture root;
+        QVERIFY(root.window);
+        root.scope.locale()->set(QStringLiteral("en"));
+        QCOMPARE(root.window->property("locale").value<QLocale>().language(), QLocale::English);
+        const QString cancel = QCoreApplication::translate("QPlatformTheme", "Cancel");
+        QCOMPARE(cancel, QStringLiteral("Cancel"));
+
+        root.scope.locale()->set(QStringLiteral("ru"));
+        QCOMPARE(root.scope.texts()->languageCode(), QStringLiteral("ru"));
+        QCOMPARE(root.window->property("locale").value<QLocale>().language(), QLocale::Russian);
+        QCOMPARE(QCoreApplication::translate("QPlatformTheme", "Cancel"), QStringLiteral("Отмена"));
+
+        root.scope.locale()->set(QStringLiteral("en"));
+        QCOMPARE(QCoreApplication::translate("QPlatformTheme", "Cancel"), QStringLiteral("Cancel"));
     }
 
     // `system` follows the desktop: dark from the first frame when the portal says so, light after it
