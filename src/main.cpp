@@ -1,5 +1,7 @@
 // Start-up: storage, build information, window placement, then the application root.
 #include "app/app_scope.h"
+#include "app/system_color_scheme.h"
+#include "app/toolkit_translations.h"
 #include "app/window_options.h"
 #include "app/window_placement.h"
 #include "app/window_state_watcher.h"
@@ -61,6 +63,14 @@ int main(int argc, char *argv[])
 
     AppScope scope(&storage, buildInfo);
     AppScope::setQmlInstance(&scope);
+
+    // -- theme --
+    // The desktop's light/dark answer usually comes within milliseconds; waiting briefly for it gives the
+    // first frame the right scheme. Without a portal or a session bus the wait ends at once.
+    scope.systemColorScheme().waitForAnswer(std::chrono::milliseconds(250));
+    // Standard controls and dialogs speak the chosen language too.
+    const ToolkitTranslations toolkitTranslations(*scope.texts());
+    // -- end theme --
 
     QQmlApplicationEngine engine;
     engine.load(QUrl(QStringLiteral("qrc:/Torvik/Main.qml")));

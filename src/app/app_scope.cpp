@@ -1,5 +1,10 @@
 #include "app/app_scope.h"
 
+// -- theme --
+#include "app/system_color_scheme.h"
+#include "app/theme_colors.h"
+// -- end theme --
+
 #include <QJSEngine>
 #include <QLocale>
 #include <stdexcept>
@@ -113,3 +118,35 @@ AppScope *AppScope::create(QQmlEngine *, QJSEngine *)
         QJSEngine::setObjectOwnership(s_qmlInstance, QJSEngine::CppOwnership);
     return s_qmlInstance;
 }
+
+// -- theme --
+SystemColorScheme &AppScope::systemColorScheme()
+{
+    if (!m_systemColorScheme)
+        m_systemColorScheme = new SystemColorScheme(this);
+    return *m_systemColorScheme;
+}
+
+ThemeColors *AppScope::colors()
+{
+    if (!m_colors) {
+        ThemeNotifier *mode = theme();
+        SystemColorScheme &system = systemColorScheme();
+        const auto wantsDark = [mode, &system] {
+            switch (mode->value()) {
+            case Settings::AppTheme::light:
+                return false;
+            case Settings::AppTheme::dark:
+                return true;
+            case Settings::AppTheme::system:
+                break;
+            }
+            return system.prefersDark();
+        };
+        m_colors = new ThemeColors(wantsDark, this);
+        connect(mode, &ThemeNotifier::valueChanged, m_colors, &ThemeColors::update);
+        connect(&system, &SystemColorScheme::prefersDarkChanged, m_colors, &ThemeColors::update);
+    }
+    return m_colors;
+}
+// -- end theme --

@@ -33,6 +33,11 @@
 class QQmlEngine;
 class QJSEngine;
 class StorageService;
+// -- theme --
+class SystemColorScheme;
+class ThemeColors;
+Q_MOC_INCLUDE("app/theme_colors.h")
+// -- end theme --
 
 // The state container: owns every long-lived state holder, creating each on first use, and carries the
 // two values injected at start-up (the storage service and the build information). QML reaches it as
@@ -65,6 +70,9 @@ class AppScope : public QObject
     // ---- localization ----
     Q_PROPERTY(LocalizedTexts *texts READ texts CONSTANT)
     // ---- end localization ----
+    // -- theme --
+    Q_PROPERTY(ThemeColors *colors READ colors CONSTANT)
+    // -- end theme --
 
 public:
     // Either value may be missing (tests); reading a missing one throws "override in main". There is
@@ -108,7 +116,17 @@ public:
     static void setQmlInstance(AppScope *scope);
     static AppScope *create(QQmlEngine *qmlEngine, QJSEngine *jsEngine);
 
+    // -- theme --
+    [[nodiscard]] SystemColorScheme &systemColorScheme();
+    [[nodiscard]] ThemeColors *colors();
+    // -- end theme --
+
 private:
+    // -- theme --
+    SystemColorScheme *m_systemColorScheme = nullptr;
+    ThemeColors *m_colors = nullptr;
+    // -- end theme --
+
     StorageService *m_storage;
     std::optional<BuildInfo> m_buildInfo;
     // ---- connections state (declared so that dependents are destroyed first) ----

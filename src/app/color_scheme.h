@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QColor>
+#include <QRgb>
+#include <array>
+
+// The colour roles every view paints with, generated from one seed colour as tonal palettes: primary from the
+// seed's hue at a chroma of at least 48, secondary at chroma 16, tertiary 60° further round at chroma 24,
+// neutral surfaces at chroma 4 and 8, error from a fixed red. Light and dark schemes take different tones of
+// the same palettes.
+struct ColorScheme {
+    QColor primary, onPrimary, primaryContainer, onPrimaryContainer;
+    QColor secondary, onSecondary, secondaryContainer, onSecondaryContainer;
+    QColor tertiary, onTertiary, tertiaryContainer, onTertiaryContainer;
+    QColor error, onError, errorContainer, onErrorContainer;
+    QColor surface, onSurface, onSurfaceVariant;
+    QColor surfaceContainerLowest, surfaceContainerLow, surfaceContainer, surfaceContainerHigh,
+        surfaceContainerHighest;
+    QColor outline, outlineVariant;
+    QColor inverseSurface, inverseOnSurface, inversePrimary;
+    QColor shadow, scrim;
+    QColor background; // the page background behind every screen
+
+    // Every role, for code that treats them alike (blending, comparing).
+    static const std::array<QColor ColorScheme::*, 32> roles;
+
+    [[nodiscard]] static ColorScheme fromSeed(QRgb seed, bool dark);
+    // Each role blended in sRGB: `t` 0 gives this scheme, 1 gives `to`.
+    [[nodiscard]] ColorScheme blended(const ColorScheme &to, double t) const;
+    [[nodiscard]] bool operator==(const ColorScheme &other) const;
+};
