@@ -35,6 +35,16 @@ const BuildInfo &AppScope::buildInfo() const
     return *m_buildInfo;
 }
 
+// --- message store
+MessagesNotifier *AppScope::messages()
+{
+    // The session's messagesReceived signal is connected here once the MQTT service exists.
+    if (!m_messages)
+        m_messages = new MessagesNotifier(this);
+    return m_messages;
+}
+// --- end message store
+
 void AppScope::setQmlInstance(AppScope *scope)
 {
     s_qmlInstance = scope;

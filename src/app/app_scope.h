@@ -1,5 +1,6 @@
 #pragma once
 
+#include "providers/messages_notifier.h"
 #include "utils/build_info.h"
 
 #include <QObject>
@@ -19,6 +20,9 @@ class AppScope : public QObject
     QML_NAMED_ELEMENT(App)
     QML_SINGLETON
     Q_PROPERTY(BuildInfo buildInfo READ buildInfo CONSTANT)
+    // --- message store
+    Q_PROPERTY(MessagesNotifier *messages READ messages CONSTANT)
+    // --- end message store
 
 public:
     // Either value may be left out (tests); reading a missing one throws "override in main".
@@ -29,6 +33,10 @@ public:
     [[nodiscard]] StorageService &storage() const;
     [[nodiscard]] const BuildInfo &buildInfo() const;
 
+    // --- message store
+    [[nodiscard]] MessagesNotifier *messages();
+    // --- end message store
+
     // The scope that QML engines created afterwards see as `App`.
     static void setQmlInstance(AppScope *scope);
     static AppScope *create(QQmlEngine *qmlEngine, QJSEngine *jsEngine);
@@ -36,4 +44,7 @@ public:
 private:
     StorageService *m_storage;
     std::optional<BuildInfo> m_buildInfo;
+    // --- message store
+    MessagesNotifier *m_messages = nullptr;
+    // --- end message store
 };

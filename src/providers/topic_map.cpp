@@ -1,0 +1,27 @@
+#include "providers/topic_map.h"
+
+const TopicRecords *TopicMap::find(const QString &topic) const
+{
+    const auto it = m_index.constFind(topic);
+    return it == m_index.cend() ? nullptr : &(*it)->records;
+}
+
+TopicRecords &TopicMap::findOrInsert(const QString &topic)
+{
+    auto it = m_index.find(topic);
+    if (it == m_index.end()) {
+        m_entries.push_back(Entry{topic, {}});
+        it = m_index.insert(topic, std::prev(m_entries.end()));
+    }
+    return (*it)->records;
+}
+
+bool TopicMap::remove(const QString &topic)
+{
+    const auto it = m_index.find(topic);
+    if (it == m_index.end())
+        return false;
+    m_entries.erase(*it);
+    m_index.erase(it);
+    return true;
+}

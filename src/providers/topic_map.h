@@ -1,0 +1,44 @@
+#pragma once
+
+#include "services/mqtt_message_record.h"
+
+#include <QHash>
+#include <QString>
+#include <deque>
+#include <list>
+
+// One topic's records, newest first.
+using TopicRecords = std::deque<MqttMessageRecordPtr>;
+
+// The store's per-topic index: topic → its records, iterated in the order in which the topics were first
+// inserted. Lookup, insertion and removal of a topic are O(1); removal keeps the order of the others.
+class TopicMap
+{
+public:
+    struct Entry {
+        QString topic;
+        TopicRecords records;
+    };
+    using const_iterator = std::list<Entry>::const_iterator;
+
+    TopicMap() = default;
+    TopicMap(const TopicMap &) = delete;
+    TopicMap &operator=(const TopicMap &) = delete;
+
+    [[nodiscard]] qsizetype size() const { return m_index.size(); }
+    [[nodiscard]] bool isEmpty() const { return m_index.isEmpty(); }
+    [[nodiscard]] bool contains(const QString &topic) const { return m_index.contains(topic); }
+    // The topic's records, or nullptr when the map does not hold the topic.
+    [[nodiscard]] const TopicRecords *find(const QString &topic) const;
+    [[nodiscard]] const_iterator begin() const { return m_entries.cbegin(); }
+    [[nodiscard]] const_iterator end() const { return m_entries.cend(); }
+
+    // The topic's records; a new topic is appended after all others with an empty list.
+    TopicRecords &findOrInsert(const QString &topic);
+    // Returns whether the topic was present.
+    bool remove(const QString &topic);
+
+private:
+    std::list<Entry> m_entries;
+    QHash<QString, std::list<Entry>::iterator> m_index;
+};
