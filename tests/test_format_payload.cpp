@@ -12,8 +12,9 @@ using Json = nlohmann::ordered_json;
 // number, strings with escapes, control characters and non-ASCII text.
 Json randomJson(QRandomGenerator &random, int depth)
 {
-    static const std::string pieces[] = {"a", "\xD0\xB6", "\"", "\\", "/", "\n", "\t", std::string(1, '\x01'),
-                                         "\xF0\x9F\x98\x80", " ", "\xE2\x82\xAC"};
+    static const std::string pieces[] = {"a", "\xD0\xB6", "\"", "\\", "/", "\n", "\t", "\b", "\f", "\r",
+                                         std::string(1, '\0'), "\x1F", "\x7F", "\xF0\x9F\x98\x80", " ",
+                                         "\xE2\x82\xAC"};
     const auto text = [&] {
         std::string s;
         for (int i = int(random.bounded(6)); i > 0; --i)

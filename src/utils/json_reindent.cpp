@@ -1,11 +1,41 @@
 #include "utils/json_reindent.h"
 
+#include <charconv>
 #include <nlohmann/json.hpp>
 #include <vector>
 
 namespace {
 
 using Json = nlohmann::ordered_json;
+
+// A string in quotes, escaped as the codec escapes it when it writes UTF-8: the quote, the backslash and
+// the control characters, with the short forms where JSON has them.
+void appendQuoted(std::string &out, const std::string &text)
+{
+    static constexpr char kHex[] = "0123456789abcdef";
+    out += '"';
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        switch (byte) {
+        case '"': out += "\\\""; break;
+        case '\\': out += "\\\\"; break;
+        case '\b': out += "\\b"; break;
+        case '\f': out += "\\f"; break;
+        case '\n': out += "\\n"; break;
+        case '\r': out += "\\r"; break;
+        case '\t': out += "\\t"; break;
+        default:
+            if (byte < 0x20) {
+                out += "\\u00";
+                out += kHex[byte >> 4];
+                out += kHex[byte & 0xF];
+            } else {
+                out += c;
+            }
+        }
+    }
+    out += '"';
+}
 
 // Receives the parser's events and writes the indented text.
 class IndentingWriter
@@ -17,12 +47,31 @@ public:
     {
     }
 
-    bool null() { return scalar(Json(nullptr)); }
-    bool boolean(bool value) { return scalar(Json(value)); }
-    bool number_integer(Json::number_integer_t value) { return scalar(Json(value)); }
-    bool number_unsigned(Json::number_unsigned_t value) { return scalar(Json(value)); }
-    bool number_float(Json::number_float_t value, const Json::string_t &) { return scalar(Json(value)); }
-    bool string(Json::string_t &value) { return scalar(Json(std::move(value))); }
+    bool null()
+    {
+        return scalar([this] { m_out += "null"; });
+    }
+    bool boolean(bool value)
+    {
+        return scalar([&] { m_out += value ? "true" : "false"; });
+    }
+    bool number_integer(Json::number_integer_t value)
+    {
+        return scalar([&] { appendInteger(value); });
+    }
+    bool number_unsigned(Json::number_unsigned_t value)
+    {
+        return scalar([&] { appendInteger(value); });
+    }
+    // Floating-point spelling is the codec's own.
+    bool number_float(Json::number_float_t value, const Json::string_t &)
+    {
+        return scalar([&] { m_out += Json(value).dump(); });
+    }
+    bool string(Json::string_t &value)
+    {
+        return scalar([&] { appendQuoted(m_out, value); });
+    }
     bool binary(Json::binary_t &) { return true; } // never produced from JSON text
 
     bool start_object(std::size_t) { return open('{'); }
@@ -35,7 +84,7 @@ public:
         if (full())
             return m_parseToEnd;
         separate();
-        m_out += Json(std::move(name)).dump();
+        appendQuoted(m_out, name);
         m_out += ": ";
         m_afterKey = true;
         return true;
@@ -68,13 +117,22 @@ private:
         m_out.append(m_hasMembers.size() * 2, ' ');
     }
 
-    bool scalar(const Json &value)
+    template <typename Write>
+    bool scalar(Write write)
     {
         if (full())
             return m_parseToEnd;
         separate();
-        m_out += value.dump();
+        write();
         return true;
+    }
+
+    template <typename Integer>
+    void appendInteger(Integer value)
+    {
+        char digits[24];
+        const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+        m_out.append(digits, end);
     }
 
     bool open(char bracket)
