@@ -1,4 +1,5 @@
 // Texts in both languages, the choice of language, and the texts object QML reads.
+#include "utils/blocking_wait.h"
 #include "app/app_scope.h"
 #include "l10n/app_localizations.h"
 #include "l10n/language_choice.h"
@@ -111,7 +112,7 @@ private slots:
         QTemporaryDir dir;
         SecretStore secrets(QStringLiteral("torvik-test"));
         StorageService storage(dir.path(), secrets);
-        QCoro::waitFor(storage.init());
+        blockingWait(storage.init());
         AppScope scope(&storage);
         AppScope::setQmlInstance(&scope);
 

@@ -26,7 +26,7 @@ struct Fixture {
     Fixture()
     {
         storage = std::make_unique<StorageService>(dir.path(), secrets);
-        QCoro::waitFor(storage->init());
+        blockingWait(storage->init());
     }
 };
 
@@ -131,7 +131,7 @@ private slots:
     {
         Fixture f;
         AppScope scope(f.storage.get());
-        QCoro::waitFor(scope.treeFontSize()->assign(9.5));
+        blockingWait(scope.treeFontSize()->assign(9.5));
         QCOMPARE(scope.treeFontSize()->value(), 10.0);
         QCOMPARE(f.storage->treeFontSize(), 10.0);
     }
@@ -140,9 +140,9 @@ private slots:
     {
         Fixture f;
         AppScope scope(f.storage.get());
-        QCoro::waitFor(scope.flashBg()->assign(FlashColorChoice::red));
+        blockingWait(scope.flashBg()->assign(FlashColorChoice::red));
         QCOMPARE(f.storage->flashBg(), QStringLiteral("red"));
-        QCoro::waitFor(scope.flashBg()->assign(std::nullopt));
+        blockingWait(scope.flashBg()->assign(std::nullopt));
         QCOMPARE(scope.flashBg()->value(), std::nullopt);
         QCOMPARE(f.storage->flashBg(), QStringLiteral("off"));
     }
@@ -152,7 +152,7 @@ private slots:
         Fixture f;
         {
             AppScope scope(f.storage.get());
-            QCoro::waitFor(scope.flashStyle()->assign(FlashStyle::off));
+            blockingWait(scope.flashStyle()->assign(FlashStyle::off));
             QCOMPARE(f.storage->flashStyle(), QStringLiteral("off"));
         }
         AppScope next(f.storage.get());
@@ -165,7 +165,7 @@ private slots:
         f.storage->settingsBox().put(QStringLiteral("locale"), QString());
         AppScope scope(f.storage.get());
         QCOMPARE(scope.locale()->value(), std::nullopt);
-        QCoro::waitFor(scope.locale()->assign(QStringLiteral("iw")));
+        blockingWait(scope.locale()->assign(QStringLiteral("iw")));
         QCOMPARE(scope.locale()->value(), QStringLiteral("he"));
         QCOMPARE(f.storage->locale(), QStringLiteral("he"));
         scope.locale()->set(QString()); // QML's way to choose none
@@ -188,7 +188,7 @@ private slots:
         QCOMPARE(f.storage->themeMode(), std::nullopt);
 
         // Once writing works again the next set is stored.
-        QCoro::waitFor(theme->assign(AppTheme::light));
+        blockingWait(theme->assign(AppTheme::light));
         QCOMPARE(f.storage->themeMode(), QStringLiteral("light"));
     }
 };

@@ -1,4 +1,5 @@
 // Theme: colour science, the application's schemes, the desktop preference and the themed root window.
+#include "utils/blocking_wait.h"
 #include "app/app_color_schemes.h"
 #include "app/app_scope.h"
 #include "app/hct.h"
@@ -46,7 +47,7 @@ struct RootFixture {
 
     RootFixture()
     {
-        QCoro::waitFor(storage.init());
+        blockingWait(storage.init());
         AppScope::setQmlInstance(&scope);
         scope.systemColorScheme().waitForAnswer(std::chrono::seconds(5));
         toolkit = std::make_unique<ToolkitTranslations>(*scope.texts());

@@ -106,6 +106,15 @@ LocalizedTexts *AppScope::texts()
 }
 
 // ---- end localization ----
+// --- message store
+MessagesNotifier *AppScope::messages()
+{
+    // The session's messagesReceived signal is connected here once the MQTT service exists.
+    if (!m_messages)
+        m_messages = new MessagesNotifier(this);
+    return m_messages;
+}
+// --- end message store
 
 void AppScope::setQmlInstance(AppScope *scope)
 {

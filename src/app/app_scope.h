@@ -1,5 +1,6 @@
 #pragma once
 
+#include "providers/messages_notifier.h"
 #include "utils/build_info.h"
 
 // ---- connections state ----
@@ -73,6 +74,9 @@ class AppScope : public QObject
     // -- theme --
     Q_PROPERTY(ThemeColors *colors READ colors CONSTANT)
     // -- end theme --
+    // --- message store
+    Q_PROPERTY(MessagesNotifier *messages READ messages CONSTANT)
+    // --- end message store
 
 public:
     // Either value may be missing (tests); reading a missing one throws "override in main". There is
@@ -111,6 +115,9 @@ public:
     // The texts of the chosen language; follows `locale()`.
     [[nodiscard]] LocalizedTexts *texts();
     // ---- end localization ----
+    // --- message store
+    [[nodiscard]] MessagesNotifier *messages();
+    // --- end message store
 
     // The scope that QML engines created afterwards see as `App`.
     static void setQmlInstance(AppScope *scope);
@@ -157,4 +164,7 @@ private:
     // ---- localization ----
     LocalizedTexts *m_texts = nullptr;
     // ---- end localization ----
+    // --- message store
+    MessagesNotifier *m_messages = nullptr;
+    // --- end message store
 };

@@ -1,0 +1,190 @@
+#include "providers/messages_notifier.h"
+
+#include <QSet>
+#include <algorithm>
+
+namespace {
+
+bool isAtOrUnder(const QString &topic, const QString &path)
+{
+    return topic.startsWith(path)
+        && (topic.size() == path.size() || topic.at(path.size()) == QLatin1Char('/'));
+}
+
+} // namespace
+
+MessagesNotifier::MessagesNotifier(QObject *parent)
+    : QObject(parent)
+    , m_records(std::make_shared<MessageQueue>())
+    , m_byTopic(std::make_shared<TopicMap>())
+    , m_state(std::make_shared<const MessagesState>(
+          MessagesState{m_records, m_byTopic, std::make_shared<const KeptPaths>(), 0, {}, true}))
+{
+    m_flushTimer.setSingleShot(true);
+    // Never early: arrivals cause at most one snapshot per interval.
+    m_flushTimer.setTimerType(Qt::PreciseTimer);
+    m_flushTimer.setInterval(flushIntervalMs);
+    connect(&m_flushTimer, &QTimer::timeout, this, &MessagesNotifier::flush);
+}
+
+void MessagesNotifier::onMessage(const MqttMessageRecordPtr &record)
+{
+    m_pending.push_back(record);
+    scheduleFlush();
+}
+
+void MessagesNotifier::onMessages(const MqttMessageBatch &batch)
+{
+    if (batch.isEmpty())
+        return;
+    m_pending.insert(m_pending.end(), batch.cbegin(), batch.cend());
+    scheduleFlush();
+}
+
+void MessagesNotifier::scheduleFlush()
+{
+    if (!m_flushTimer.isActive())
+        m_flushTimer.start();
+}
+
+void MessagesNotifier::flush()
+{
+    m_flushTimer.stop();
+    if (m_pending.empty())
+        return;
+
+    // Dirty topics in the order they first received a record; a removed one is struck out, and a topic
+    // that comes back after its removal joins again at the end.
+    const quint64 flushSerial = ++m_flushSerial;
+    std::vector<std::pair<QString, bool>> dirty;
+    bool structural = false;
+    // Removed topic → how many records had been pushed onto the queue before its last removal.
+    QHash<QString, qsizetype> removedAt;
+    qsizetype pushed = 0;
+    for (const auto &record : m_pending) {
+        if (record->payload.isEmpty()) {
+            if (const auto *entry = m_byTopic->findEntry(record->topic)) {
+                if (entry->m_dirtyFlush == flushSerial)
+                    dirty[size_t(entry->m_dirtyIndex)].second = false;
+                m_byTopic->remove(record->topic);
+                structural = true;
+                removedAt.insert(record->topic, pushed);
+            }
+            continue;
+        }
+        m_records->push_front(record);
+        ++pushed;
+        auto &entry = m_byTopic->findOrInsert(record->topic);
+        entry.records.push_front(record);
+        if (qsizetype(entry.records.size()) > maxTopicRecords)
+            entry.records.pop_back();
+        if (entry.m_dirtyFlush != flushSerial) {
+            entry.m_dirtyFlush = flushSerial;
+            entry.m_dirtyIndex = qsizetype(dirty.size());
+            dirty.emplace_back(record->topic, true);
+        }
+    }
+    m_pending.clear();
+
+    if (!removedAt.isEmpty())
+        removeFromQueue(removedAt, pushed);
+    while (qsizetype(m_records->size()) > maxRecords)
+        m_records->pop_back();
+
+    QStringList dirtyTopics;
+    dirtyTopics.reserve(qsizetype(dirty.size()));
+    for (auto &[topic, stillHeld] : dirty) {
+        if (stillHeld)
+            dirtyTopics.append(std::move(topic));
+    }
+    if (!dirtyTopics.isEmpty() || structural)
+        publish(m_state->bumped(std::move(dirtyTopics), structural));
+}
+
+// Drops, in one pass, every queued record of a removed topic that was pushed before the topic's removal.
+// The queue's first `pushed` records are this flush's, newest first: the one at index i was push number
+// pushed - 1 - i; everything after them is older than any removal of this flush.
+void MessagesNotifier::removeFromQueue(const QHash<QString, qsizetype> &removedAt, qsizetype pushed)
+{
+    auto out = m_records->begin();
+    qsizetype index = 0;
+    for (auto it = m_records->begin(); it != m_records->end(); ++it, ++index) {
+        const auto removed = removedAt.constFind((*it)->topic);
+        if (removed != removedAt.cend() && index >= pushed - *removed)
+            continue;
+        if (out != it)
+            *out = std::move(*it);
+        ++out;
+    }
+    m_records->erase(out, m_records->end());
+}
+
+void MessagesNotifier::clear()
+{
+    replaceCollections(m_state->keptPaths);
+}
+
+void MessagesNotifier::resetFor()
+{
+    replaceCollections(std::make_shared<const KeptPaths>());
+}
+
+void MessagesNotifier::replaceCollections(std::shared_ptr<const KeptPaths> keptPaths)
+{
+    m_flushTimer.stop();
+    m_pending.clear();
+    m_records = std::make_shared<MessageQueue>();
+    m_byTopic = std::make_shared<TopicMap>();
+    publish(MessagesState{m_records, m_byTopic, std::move(keptPaths), m_state->revision + 1, {}, true});
+}
+
+QStringList MessagesNotifier::topicsUnder(const QString &path) const
+{
+    QStringList topics;
+    for (const auto &entry : *m_byTopic) {
+        if (isAtOrUnder(entry.topic, path))
+            topics.append(entry.topic);
+    }
+    return topics;
+}
+
+void MessagesNotifier::deleteSubtree(const QString &path, const QStringList &topics)
+{
+    const QSet<QString> deleted(topics.cbegin(), topics.cend());
+    std::erase_if(m_pending, [&](const MqttMessageRecordPtr &record) { return deleted.contains(record->topic); });
+
+    auto byTopic = std::make_shared<TopicMap>();
+    for (const auto &entry : *m_byTopic) {
+        if (!deleted.contains(entry.topic))
+            byTopic->findOrInsert(entry.topic).records = entry.records;
+    }
+    auto records = std::make_shared<MessageQueue>();
+    std::copy_if(m_records->cbegin(), m_records->cend(), std::back_inserter(*records),
+                 [&](const MqttMessageRecordPtr &record) { return !deleted.contains(record->topic); });
+
+    auto keptPaths = std::make_shared<KeptPaths>();
+    for (const auto &kept : *m_state->keptPaths) {
+        if (!isAtOrUnder(kept, path))
+            keptPaths->append(kept);
+    }
+    if (const auto parent = parentOf(path); parent && !keptPaths->contains(*parent))
+        keptPaths->append(*parent);
+
+    m_records = std::move(records);
+    m_byTopic = std::move(byTopic);
+    publish(MessagesState{m_records, m_byTopic, std::move(keptPaths), m_state->revision + 1, {}, true});
+}
+
+void MessagesNotifier::publish(MessagesState state)
+{
+    m_state = std::make_shared<const MessagesState>(std::move(state));
+    emit changed();
+}
+
+std::optional<QString> parentOf(const QString &path)
+{
+    const auto slash = path.lastIndexOf(QLatin1Char('/'));
+    if (slash <= 0)
+        return std::nullopt;
+    return path.left(slash);
+}

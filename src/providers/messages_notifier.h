@@ -1,0 +1,77 @@
+#pragma once
+
+#include "providers/messages_state.h"
+#include "services/mqtt_message_record.h"
+
+#include <QObject>
+#include <QStringList>
+#include <QTimer>
+#include <QtQml/qqmlregistration.h>
+#include <memory>
+#include <optional>
+#include <vector>
+
+// The message store: keeps every record the session delivers, applies arrivals in batches at most every
+// 100 ms, bounds memory (200 records per topic, 5000 overall), treats an empty payload as the removal of
+// its topic, and publishes a new MessagesState snapshot after every change.
+class MessagesNotifier : public QObject
+{
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("The message store is reached through App.messages")
+    Q_PROPERTY(qint64 revision READ revision NOTIFY changed)
+
+public:
+    static constexpr int flushIntervalMs = 100;
+    static constexpr qsizetype maxRecords = 5000;
+    static constexpr qsizetype maxTopicRecords = 200;
+
+    explicit MessagesNotifier(QObject *parent = nullptr);
+    // Takes its records from `source`'s messagesReceived(const MqttMessageBatch &) signal (the MQTT service).
+    template <typename Source>
+        requires requires { &Source::messagesReceived; }
+    explicit MessagesNotifier(Source *source, QObject *parent = nullptr)
+        : MessagesNotifier(parent)
+    {
+        connect(source, &Source::messagesReceived, this, &MessagesNotifier::onMessages);
+    }
+
+    [[nodiscard]] std::shared_ptr<const MessagesState> value() const { return m_state; }
+    [[nodiscard]] qint64 revision() const { return m_state->revision; }
+
+    // Empties the store on the user's request; kept paths survive.
+    Q_INVOKABLE void clear();
+    // Empties the store, kept paths included, when a connection starts.
+    Q_INVOKABLE void resetFor();
+    // Every stored topic, in the store's order, equal to `path` or below it.
+    [[nodiscard]] Q_INVOKABLE QStringList topicsUnder(const QString &path) const;
+    // Removes `topics` (what topicsUnder(path) returned) and keeps the parent of `path` visible.
+    Q_INVOKABLE void deleteSubtree(const QString &path, const QStringList &topics);
+
+    // Applies the pending records now. The flush timer runs it; benchmarks call it directly.
+    void flush();
+
+public slots:
+    void onMessage(const MqttMessageRecordPtr &record);
+    void onMessages(const MqttMessageBatch &batch);
+
+signals:
+    // A new snapshot replaced value().
+    void changed();
+
+private:
+    void scheduleFlush();
+    void removeFromQueue(const QHash<QString, qsizetype> &removedAt, qsizetype pushed);
+    void replaceCollections(std::shared_ptr<const KeptPaths> keptPaths);
+    void publish(MessagesState state);
+
+    std::shared_ptr<MessageQueue> m_records;
+    std::shared_ptr<TopicMap> m_byTopic;
+    std::shared_ptr<const MessagesState> m_state;
+    std::vector<MqttMessageRecordPtr> m_pending;
+    quint64 m_flushSerial = 0;
+    QTimer m_flushTimer;
+};
+
+// The text before the last "/" of `path` when that "/" is not its first character; nothing otherwise.
+[[nodiscard]] std::optional<QString> parentOf(const QString &path);

@@ -1,0 +1,280 @@
+#include "providers/messages_notifier.h"
+
+#include <QElapsedTimer>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTimer>
+
+namespace {
+
+MqttMessageRecordPtr record(const QString &topic, const QByteArray &payload)
+{
+    return std::make_shared<const MqttMessageRecord>(
+        MqttMessageRecord{topic, payload, 0, false, QDateTime::currentDateTimeUtc(), false});
+}
+
+// `count` messages on `topic`, payloads numbered from `first`.
+MqttMessageBatch messages(const QString &topic, int count, int first = 0)
+{
+    MqttMessageBatch batch;
+    for (int i = 0; i < count; ++i)
+        batch.append(record(topic, QByteArray::number(first + i)));
+    return batch;
+}
+
+MqttMessageBatch removal(const QString &topic)
+{
+    return {record(topic, {})};
+}
+
+QStringList topicsOf(const TopicMap &map)
+{
+    QStringList topics;
+    for (const auto &entry : map)
+        topics.append(entry.topic);
+    return topics;
+}
+
+} // namespace
+
+// Stands in for the MQTT service's message stream.
+class FakeMessageSource : public QObject
+{
+    Q_OBJECT
+signals:
+    void messagesReceived(const MqttMessageBatch &batch);
+};
+
+class TestMessageStore : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void flush_data();
+    void flush();
+    void topicsUnder_data();
+    void topicsUnder();
+    void parentOf_data();
+    void parentOf();
+    void keptPathsFollowDeletionsClearAndReset();
+    void clearDropsScheduledRecords();
+    void atMostOneSnapshotPer100ms();
+};
+
+void TestMessageStore::flush_data()
+{
+    QTest::addColumn<MqttMessageBatch>("before"); // flushed first
+    QTest::addColumn<MqttMessageBatch>("batch");
+    QTest::addColumn<bool>("published");
+    QTest::addColumn<int>("queueSize");
+    QTest::addColumn<QStringList>("topics"); // byTopic in order
+    QTest::addColumn<QList<int>>("listSizes");
+    QTest::addColumn<QStringList>("dirty");
+    QTest::addColumn<bool>("structural");
+
+    QTest::newRow("250 on one topic") << MqttMessageBatch{} << messages("t", 250) << true << 250 << QStringList{"t"}
+                                      << QList<int>{200} << QStringList{"t"} << false;
+
+    MqttMessageBatch many;
+    QStringList manyTopics;
+    for (int t = 0; t < 60; ++t) {
+        manyTopics.append(QString("t/%1").arg(t));
+        many.append(messages(manyTopics.last(), 100));
+    }
+    QTest::newRow("6000 in one batch") << MqttMessageBatch{} << many << true << 5000 << manyTopics
+                                       << QList<int>(60, 100) << manyTopics << false;
+
+    QTest::newRow("empty for an unknown topic") << messages("held", 2) << removal("other") << false << 2
+                                                << QStringList{"held"} << QList<int>{2} << QStringList{} << false;
+    QTest::newRow("empty for a held topic")
+        << (messages("a", 3) + messages("b", 2) + messages("a", 1, 3)) << (messages("c", 1) + removal("a")) << true
+        << 3 << QStringList{"b", "c"} << QList<int>{2, 1} << QStringList{"c"} << true;
+    QTest::newRow("message then empty") << messages("b", 1) << (messages("a", 2) + removal("a")) << true << 1
+                                        << QStringList{"b"} << QList<int>{1} << QStringList{} << true;
+    QTest::newRow("empty then message") << (messages("a", 3) + messages("b", 1))
+                                        << (removal("a") + messages("a", 1, 9)) << true << 2
+                                        << QStringList{"b", "a"} << QList<int>{1, 1} << QStringList{"a"} << true;
+}
+
+void TestMessageStore::flush()
+{
+    QFETCH(MqttMessageBatch, before);
+    QFETCH(MqttMessageBatch, batch);
+    QFETCH(bool, published);
+    QFETCH(int, queueSize);
+    QFETCH(QStringList, topics);
+    QFETCH(QList<int>, listSizes);
+    QFETCH(QStringList, dirty);
+    QFETCH(bool, structural);
+
+    MessagesNotifier store;
+    store.onMessages(before);
+    store.flush();
+    const auto previous = store.value();
+    QSignalSpy changed(&store, &MessagesNotifier::changed);
+    store.onMessages(batch);
+    store.flush();
+
+    const auto state = store.value();
+    QCOMPARE(changed.size(), published ? 1 : 0);
+    QCOMPARE(state->revision, previous->revision + (published ? 1 : 0));
+    QCOMPARE(qsizetype(state->records->size()), queueSize);
+    QCOMPARE(topicsOf(*state->byTopic), topics);
+    for (qsizetype i = 0; i < topics.size(); ++i)
+        QCOMPARE(qsizetype(state->byTopic->find(topics[i])->size()), listSizes[i]);
+    if (!published)
+        return;
+    QCOMPARE(state->dirtyTopics, dirty);
+    QCOMPARE(state->structuralChange, structural);
+    // A flush changes the collections in place: the earlier snapshot shares them.
+    QCOMPARE(state->records, previous->records);
+    QCOMPARE(state->byTopic, previous->byTopic);
+    QCOMPARE(state->keptPaths, previous->keptPaths);
+
+    // Newest first everywhere, and every queued record's topic is held.
+    const auto all = before + batch;
+    MqttMessageRecordPtr newestOverall;
+    for (const auto &entry : *state->byTopic) {
+        const auto newest = std::find_if(all.crbegin(), all.crend(),
+                                         [&](const auto &r) { return r->topic == entry.topic; });
+        QCOMPARE(entry.records.front(), *newest);
+        if (!newestOverall || all.lastIndexOf(*newest) > all.lastIndexOf(newestOverall))
+            newestOverall = *newest;
+    }
+    QCOMPARE(state->records->front(), newestOverall);
+    for (const auto &queued : *state->records)
+        QVERIFY2(state->byTopic->contains(queued->topic), qPrintable(queued->topic));
+}
+
+void TestMessageStore::topicsUnder_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QStringList>("expected");
+    QTest::newRow("a") << "a" << QStringList{"a", "a/b", "a/", "a//c"};
+    QTest::newRow("a/") << "a/" << QStringList{"a/", "a//c"};
+    QTest::newRow("leaf") << "a/b" << QStringList{"a/b"};
+    QTest::newRow("absent") << "z" << QStringList{};
+}
+
+void TestMessageStore::topicsUnder()
+{
+    QFETCH(QString, path);
+    QFETCH(QStringList, expected);
+    MessagesNotifier store;
+    for (const QString topic : {"a", "ab", "a/b", "a/", "b/a", "a//c"})
+        store.onMessages(messages(topic, 1));
+    store.flush();
+    QCOMPARE(store.topicsUnder(path), expected);
+}
+
+void TestMessageStore::parentOf_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("parent"); // null for none
+    QTest::newRow("a/b/c") << "a/b/c" << "a/b";
+    QTest::newRow("trailing slash") << "a/b/" << "a/b";
+    QTest::newRow("a//b") << "a//b" << "a/";
+    QTest::newRow("single segment") << "a" << QString();
+    QTest::newRow("leading slash") << "/a" << QString();
+}
+
+void TestMessageStore::parentOf()
+{
+    QFETCH(QString, path);
+    QFETCH(QString, parent);
+    QCOMPARE(::parentOf(path).value_or(QString()), parent);
+}
+
+void TestMessageStore::keptPathsFollowDeletionsClearAndReset()
+{
+    MessagesNotifier store;
+    for (const QString topic : {"x/y/z", "x/y", "x/w", "q/r"})
+        store.onMessages(messages(topic, 2));
+    store.flush();
+
+    const auto deleteSubtree = [&](const QString &path) {
+        const auto before = store.value();
+        store.deleteSubtree(path, store.topicsUnder(path));
+        const auto after = store.value();
+        QCOMPARE(after->revision, before->revision + 1);
+        QVERIFY(after->structuralChange);
+        QVERIFY(after->dirtyTopics.isEmpty());
+        QVERIFY(after->records != before->records); // fresh collections; the old snapshot stays intact
+        QVERIFY(after->byTopic != before->byTopic);
+        QCOMPARE(qsizetype(before->records->size()), before->byTopic->size() * 2);
+    };
+
+    deleteSubtree("x/y");
+    QCOMPARE(topicsOf(*store.value()->byTopic), (QStringList{"x/w", "q/r"}));
+    QCOMPARE(qsizetype(store.value()->records->size()), 4);
+    QCOMPARE(*store.value()->keptPaths, QStringList{"x"});
+
+    deleteSubtree("q/r");
+    QCOMPARE(*store.value()->keptPaths, (QStringList{"x", "q"}));
+
+    // A record pending for a deleted topic is dropped with it.
+    store.onMessages(messages("x/w", 1, 7));
+    deleteSubtree("x");
+    store.flush();
+    QVERIFY(store.value()->byTopic->isEmpty());
+    QCOMPARE(*store.value()->keptPaths, QStringList{"q"});
+
+    const auto kept = store.value()->keptPaths;
+    store.clear();
+    QCOMPARE(store.value()->keptPaths, kept);
+    QVERIFY(store.value()->structuralChange);
+    store.resetFor();
+    QVERIFY(store.value()->keptPaths->isEmpty());
+    QCOMPARE(store.value()->revision, 6);
+}
+
+void TestMessageStore::clearDropsScheduledRecords()
+{
+    FakeMessageSource source;
+    MessagesNotifier store(&source);
+    QSignalSpy changed(&store, &MessagesNotifier::changed);
+
+    emit source.messagesReceived(messages("lost", 3));
+    store.clear();
+    QCOMPARE(changed.size(), 1);
+    const auto cleared = store.value()->revision;
+
+    emit source.messagesReceived(messages("kept", 1));
+    QVERIFY(changed.wait());
+    QCOMPARE(store.value()->revision, cleared + 1);
+    QCOMPARE(topicsOf(*store.value()->byTopic), QStringList{"kept"});
+    QCOMPARE(store.value()->records->size(), size_t(1));
+}
+
+void TestMessageStore::atMostOneSnapshotPer100ms()
+{
+    FakeMessageSource source;
+    MessagesNotifier store(&source);
+    QElapsedTimer clock;
+    QList<qint64> snapshotTimes;
+    connect(&store, &MessagesNotifier::changed, this, [&] { snapshotTimes.append(clock.nsecsElapsed()); });
+
+    int sent = 0;
+    QTimer stream;
+    stream.setInterval(2);
+    connect(&stream, &QTimer::timeout, this, [&] {
+        emit source.messagesReceived(messages("stream", 1, sent++));
+        if (snapshotTimes.size() >= 6)
+            stream.stop();
+    });
+    clock.start();
+    stream.start();
+    QTRY_VERIFY_WITH_TIMEOUT(!stream.isActive(), 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(store.value()->byTopic->find("stream")->front()->payload,
+                              QByteArray::number(sent - 1), 1000);
+
+    QCOMPARE(store.value()->revision, snapshotTimes.size());
+    for (qsizetype i = 1; i < snapshotTimes.size(); ++i) {
+        const qint64 gapMs = (snapshotTimes[i] - snapshotTimes[i - 1]) / 1000000;
+        QVERIFY2(gapMs >= 100, qPrintable(QString("snapshots %1 ms apart").arg(gapMs)));
+    }
+    QCOMPARE(qsizetype(store.value()->records->size()), qsizetype(sent));
+}
+
+QTEST_GUILESS_MAIN(TestMessageStore)
+#include "test_message_store.moc"
