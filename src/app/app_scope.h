@@ -10,6 +10,7 @@
 class QQmlEngine;
 class QJSEngine;
 class StorageService;
+class TopicFilterNotifier;
 
 // The state container: owns every long-lived state holder, creating each on first use, and carries the
 // two values injected at start-up (the storage service and the build information). QML reaches it as
@@ -23,6 +24,10 @@ class AppScope : public QObject
     // --- message store
     Q_PROPERTY(MessagesNotifier *messages READ messages CONSTANT)
     // --- end message store
+    // --- topic filter
+    Q_MOC_INCLUDE("providers/topic_filter_notifier.h")
+    Q_PROPERTY(TopicFilterNotifier *topicFilter READ topicFilter CONSTANT)
+    // --- end topic filter
 
 public:
     // Either value may be left out (tests); reading a missing one throws "override in main".
@@ -32,6 +37,9 @@ public:
 
     [[nodiscard]] StorageService &storage() const;
     [[nodiscard]] const BuildInfo &buildInfo() const;
+    // --- topic filter
+    [[nodiscard]] TopicFilterNotifier *topicFilter();
+    // --- end topic filter
 
     // --- message store
     [[nodiscard]] MessagesNotifier *messages();
@@ -47,4 +55,7 @@ private:
     // --- message store
     MessagesNotifier *m_messages = nullptr;
     // --- end message store
+    // --- topic filter
+    TopicFilterNotifier *m_topicFilter = nullptr;
+    // --- end topic filter
 };
