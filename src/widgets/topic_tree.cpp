@@ -9,7 +9,7 @@ qint64 recordTime(const MqttMessageRecord &record)
     return record.time.isValid() ? record.time.toMSecsSinceEpoch() : TopicNode::kNoTime;
 }
 
-TopicNode *ensurePath(TopicNode &root, const QString &topic, std::vector<TopicNode *> *walked, TopicNode **created)
+TopicNode *ensurePath(TopicNode &root, const QString &topic, TopicNode **created)
 {
     TopicNode *node = &root;
     qsizetype start = 0;
@@ -25,8 +25,6 @@ TopicNode *ensurePath(TopicNode &root, const QString &topic, std::vector<TopicNo
             if (created && !*created)
                 *created = next;
         }
-        if (walked)
-            walked->push_back(next);
         node = next;
         if (last)
             return node;
@@ -49,24 +47,27 @@ TopicNode *findNode(const TopicNode &root, const QString &path)
     }
 }
 
-std::unique_ptr<TopicNode> buildTree(std::vector<const TopicMap::Entry *> topics, const KeptPaths &keptPaths)
+TopicTree buildTree(std::vector<const TopicMap::Entry *> topics, const KeptPaths &keptPaths)
 {
-    auto root = std::make_unique<TopicNode>(QString(), QString());
+    TopicTree tree{std::make_unique<TopicNode>(QString(), QString()), {}};
+    TopicNode &root = *tree.root;
+    tree.topics.reserve(qsizetype(topics.size()));
     std::sort(topics.begin(), topics.end(),
               [](const TopicMap::Entry *a, const TopicMap::Entry *b) { return a->topic < b->topic; });
     for (const TopicMap::Entry *entry : topics) {
-        TopicNode *node = ensurePath(*root, entry->topic);
+        TopicNode *node = ensurePath(root, entry->topic);
         if (!entry->records.empty()) {
             node->latest = entry->records.front();
             node->ownCount = int(entry->records.size());
+            tree.topics.insert(node->path, node);
         }
     }
     for (const QString &path : keptPaths) {
         if (!path.isEmpty())
-            ensurePath(*root, path);
+            ensurePath(root, path);
     }
-    aggregate(*root);
-    return root;
+    aggregate(root);
+    return tree;
 }
 
 void aggregate(TopicNode &node)
@@ -91,36 +92,35 @@ void aggregate(TopicNode &node)
     }
 }
 
-TreeDelta applyDelta(TopicNode &root, const TopicMap &topics, const QStringList &dirtyTopics, qint64 revision)
+TreeDelta applyDelta(TopicTree &tree, const TopicMap &topics, const QStringList &dirtyTopics, qint64 revision)
 {
     TreeDelta delta;
-    std::vector<TopicNode *> walked;
-    auto touch = [&](TopicNode *node) {
-        if (node->stamp != revision) {
-            node->stamp = revision;
-            delta.touched.push_back(node);
-        }
-    };
     for (const QString &topic : dirtyTopics) {
         const TopicRecords *records = topics.find(topic);
         if (!records || records->empty())
             continue;
-        walked.clear();
-        TopicNode *created = nullptr;
-        TopicNode *leaf = ensurePath(root, topic, &walked, &created);
-        if (created)
-            delta.created.push_back(created);
+        TopicNode *leaf = tree.topics.value(topic);
+        if (!leaf) {
+            TopicNode *created = nullptr;
+            leaf = ensurePath(*tree.root, topic, &created);
+            if (created)
+                delta.created.push_back(created);
+            tree.topics.insert(leaf->path, leaf);
+        }
         const bool hadRecord = bool(leaf->latest);
         const int countChange = int(records->size()) - leaf->ownCount;
         leaf->latest = records->front();
         leaf->ownCount = int(records->size());
         const qint64 time = recordTime(*leaf->latest);
-        walked.push_back(&root);
-        for (TopicNode *node : walked) {
+        // The leaf's ancestors are exactly the nodes a walk from the root would pass, the root included.
+        for (TopicNode *node = leaf; node; node = node->parent) {
             node->topicCount += hadRecord ? 0 : 1;
             node->messageCount += countChange;
             node->latestTime = std::max(node->latestTime, time);
-            touch(node);
+            if (node->stamp != revision) {
+                node->stamp = revision;
+                delta.touched.push_back(node);
+            }
         }
     }
     return delta;

@@ -21,23 +21,29 @@ struct TreeDelta {
     std::vector<TopicNode *> created;
 };
 
+// A built tree: its root, and the node of every topic that has had a record in it, so that an update
+// of a known topic goes straight to its node instead of walking the segments from the root.
+struct TopicTree {
+    std::unique_ptr<TopicNode> root;
+    QHash<QString, TopicNode *> topics;
+};
+
 // Milliseconds since the epoch of a record's time; TopicNode::kNoTime for an invalid time.
 [[nodiscard]] qint64 recordTime(const MqttMessageRecord &record);
 
-// Finds or creates the nodes of `topic` below `root` and returns the last one. Every node on the way
-// (the root excluded) is appended to `walked` when given; the first node created is put in `created`.
-TopicNode *ensurePath(TopicNode &root, const QString &topic, std::vector<TopicNode *> *walked = nullptr,
-                      TopicNode **created = nullptr);
+// Finds or creates the nodes of `topic` below `root` and returns the last one; the first node created,
+// if any, is put in `created`.
+TopicNode *ensurePath(TopicNode &root, const QString &topic, TopicNode **created = nullptr);
 // The node of `path`, or nullptr when the tree has none.
 [[nodiscard]] TopicNode *findNode(const TopicNode &root, const QString &path);
 
 // A new tree of `topics` (sorted here by plain string comparison) and the kept paths, aggregated.
-[[nodiscard]] std::unique_ptr<TopicNode> buildTree(std::vector<const TopicMap::Entry *> topics,
+[[nodiscard]] TopicTree buildTree(std::vector<const TopicMap::Entry *> topics,
                                                    const KeptPaths &keptPaths);
 // Computes topicCount, messageCount and latestTime of `node` and everything below it.
 void aggregate(TopicNode &node);
 // Updates the tree in place for topics that gained records; never removes nodes or lowers counts.
-TreeDelta applyDelta(TopicNode &root, const TopicMap &topics, const QStringList &dirtyTopics, qint64 revision);
+TreeDelta applyDelta(TopicTree &tree, const TopicMap &topics, const QStringList &dirtyTopics, qint64 revision);
 // Appends the visible descendants of `node` to `out`, descending into children whose path is expanded.
 void flatten(TopicNode &node, int depth, const QSet<QString> &expanded, std::vector<FlatNode> &out);
 

@@ -6,13 +6,13 @@ TopicTreeCache::Update TopicTreeCache::treeFor(const MessagesState &snapshot, co
 {
     Update update;
     const bool sameKept = snapshot.keptPaths == m_keptPaths;
-    if (m_root && snapshot.revision == m_revision && filter == m_filter && sameKept)
+    if (m_tree.root && snapshot.revision == m_revision && filter == m_filter && sameKept)
         return update;
 
-    if (m_root && filter.isEmpty() && m_filter.isEmpty() && !snapshot.structuralChange
+    if (m_tree.root && filter.isEmpty() && m_filter.isEmpty() && !snapshot.structuralChange
         && snapshot.revision == m_revision + 1 && sameKept) {
         update.change = Change::updated;
-        update.delta = detail::applyDelta(*m_root, *snapshot.byTopic, snapshot.dirtyTopics, snapshot.revision);
+        update.delta = detail::applyDelta(m_tree, *snapshot.byTopic, snapshot.dirtyTopics, snapshot.revision);
         m_revision = snapshot.revision;
         return update;
     }
@@ -24,7 +24,7 @@ TopicTreeCache::Update TopicTreeCache::treeFor(const MessagesState &snapshot, co
             topics.push_back(&entry);
     }
     update.change = Change::rebuilt;
-    update.previous = std::exchange(m_root, detail::buildTree(std::move(topics), *snapshot.keptPaths));
+    update.previous = std::exchange(m_tree, detail::buildTree(std::move(topics), *snapshot.keptPaths));
     m_revision = snapshot.revision;
     m_filter = filter;
     m_keptPaths = snapshot.keptPaths;

@@ -19,18 +19,18 @@ public:
         // For `updated`: the nodes changed and created.
         detail::TreeDelta delta;
         // For `rebuilt`: the tree that was replaced (none on the first build), alive until the caller drops it.
-        std::unique_ptr<detail::TopicNode> previous;
+        detail::TopicTree previous;
     };
 
     // Makes the cached tree the one to show for `snapshot` and the normalized `filter`.
     Update treeFor(const MessagesState &snapshot, const QString &filter);
 
     // The cached tree; nullptr before the first treeFor.
-    [[nodiscard]] detail::TopicNode *root() const { return m_root.get(); }
+    [[nodiscard]] detail::TopicNode *root() const { return m_tree.root.get(); }
     [[nodiscard]] qint64 revision() const { return m_revision; }
 
 private:
-    std::unique_ptr<detail::TopicNode> m_root;
+    detail::TopicTree m_tree;
     qint64 m_revision = -1;
     QString m_filter;
     // Held, not only compared, so that a freed set's address cannot pass for the one the tree was built with.

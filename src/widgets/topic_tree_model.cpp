@@ -1,8 +1,5 @@
 #include "widgets/topic_tree_model.h"
 
-#include "providers/messages_notifier.h"
-#include "providers/topic_filter_notifier.h"
-
 #include <QDateTime>
 #include <algorithm>
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "providers/messages_notifier.h"
+#include "providers/topic_filter_notifier.h"
 #include "widgets/topic_tree_cache.h"
 
 #include <QAbstractListModel>
@@ -10,9 +12,6 @@
 #include <functional>
 #include <vector>
 
-class MessagesNotifier;
-class TopicFilterNotifier;
-
 // The rows of one tree view: the topic tree of the store's current snapshot, filtered by the search text
 // and flattened over the view's expanded paths. Owns the tree cache and the view's expansion and
 // selection, all keyed by path. From one snapshot to the next it reports only what changed: rows
@@ -22,8 +21,6 @@ class TopicTreeModel : public QAbstractListModel
 {
     Q_OBJECT
     QML_ELEMENT
-    Q_MOC_INCLUDE("providers/messages_notifier.h")
-    Q_MOC_INCLUDE("providers/topic_filter_notifier.h")
     Q_PROPERTY(MessagesNotifier *messages READ messages WRITE setMessages NOTIFY messagesChanged)
     Q_PROPERTY(TopicFilterNotifier *topicFilter READ topicFilter WRITE setTopicFilter NOTIFY topicFilterChanged)
     Q_PROPERTY(QString filter READ filter NOTIFY filterChanged)
