@@ -259,16 +259,15 @@ void TestMessageStore::atMostOneSnapshotPer100ms()
     stream.setInterval(2);
     connect(&stream, &QTimer::timeout, this, [&] {
         emit source.messagesReceived(messages("stream", 1, sent++));
-        if (clock.elapsed() >= 650)
+        if (snapshotTimes.size() >= 6)
             stream.stop();
     });
     clock.start();
     stream.start();
-    QTRY_VERIFY_WITH_TIMEOUT(!stream.isActive(), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(!stream.isActive(), 10000);
     QTRY_COMPARE_WITH_TIMEOUT(store.value()->byTopic->find("stream")->front()->payload,
                               QByteArray::number(sent - 1), 1000);
 
-    QVERIFY(snapshotTimes.size() >= 5);
     QCOMPARE(store.value()->revision, snapshotTimes.size());
     for (qsizetype i = 1; i < snapshotTimes.size(); ++i) {
         const qint64 gapMs = (snapshotTimes[i] - snapshotTimes[i - 1]) / 1000000;

@@ -5,48 +5,6 @@
 
 namespace {
 
-// The topics a flush touched, in the order they were first added; removal and re-adding are O(1), and a
-// topic added again after its removal moves to the end.
-class DirtyTopics
-{
-public:
-    void insert(const QString &topic)
-    {
-        if (m_position.contains(topic))
-            return;
-        m_position.insert(topic, qsizetype(m_order.size()));
-        m_order.push_back(topic);
-        m_alive.push_back(true);
-    }
-
-    void remove(const QString &topic)
-    {
-        const auto it = m_position.find(topic);
-        if (it == m_position.end())
-            return;
-        m_alive[size_t(*it)] = false;
-        m_position.erase(it);
-    }
-
-    [[nodiscard]] bool isEmpty() const { return m_position.isEmpty(); }
-
-    [[nodiscard]] QStringList toList() const
-    {
-        QStringList topics;
-        topics.reserve(m_position.size());
-        for (size_t i = 0; i < m_order.size(); ++i) {
-            if (m_alive[i])
-                topics.append(m_order[i]);
-        }
-        return topics;
-    }
-
-private:
-    QHash<QString, qsizetype> m_position;
-    std::vector<QString> m_order;
-    std::vector<bool> m_alive;
-};
-
 bool isAtOrUnder(const QString &topic, const QString &path)
 {
     return topic.startsWith(path)
@@ -95,27 +53,36 @@ void MessagesNotifier::flush()
     if (m_pending.empty())
         return;
 
-    DirtyTopics dirty;
+    // Dirty topics in the order they first received a record; a removed one is struck out, and a topic
+    // that comes back after its removal joins again at the end.
+    const quint64 flushSerial = ++m_flushSerial;
+    std::vector<std::pair<QString, bool>> dirty;
     bool structural = false;
     // Removed topic → how many records had been pushed onto the queue before its last removal.
     QHash<QString, qsizetype> removedAt;
     qsizetype pushed = 0;
     for (const auto &record : m_pending) {
         if (record->payload.isEmpty()) {
-            if (m_byTopic->remove(record->topic)) {
+            if (const auto *entry = m_byTopic->findEntry(record->topic)) {
+                if (entry->m_dirtyFlush == flushSerial)
+                    dirty[size_t(entry->m_dirtyIndex)].second = false;
+                m_byTopic->remove(record->topic);
                 structural = true;
                 removedAt.insert(record->topic, pushed);
             }
-            dirty.remove(record->topic);
             continue;
         }
         m_records->push_front(record);
         ++pushed;
-        auto &list = m_byTopic->findOrInsert(record->topic);
-        list.push_front(record);
-        if (qsizetype(list.size()) > maxTopicRecords)
-            list.pop_back();
-        dirty.insert(record->topic);
+        auto &entry = m_byTopic->findOrInsert(record->topic);
+        entry.records.push_front(record);
+        if (qsizetype(entry.records.size()) > maxTopicRecords)
+            entry.records.pop_back();
+        if (entry.m_dirtyFlush != flushSerial) {
+            entry.m_dirtyFlush = flushSerial;
+            entry.m_dirtyIndex = qsizetype(dirty.size());
+            dirty.emplace_back(record->topic, true);
+        }
     }
     m_pending.clear();
 
@@ -124,8 +91,14 @@ void MessagesNotifier::flush()
     while (qsizetype(m_records->size()) > maxRecords)
         m_records->pop_back();
 
-    if (!dirty.isEmpty() || structural)
-        publish(m_state->bumped(dirty.toList(), structural));
+    QStringList dirtyTopics;
+    dirtyTopics.reserve(qsizetype(dirty.size()));
+    for (auto &[topic, stillHeld] : dirty) {
+        if (stillHeld)
+            dirtyTopics.append(std::move(topic));
+    }
+    if (!dirtyTopics.isEmpty() || structural)
+        publish(m_state->bumped(std::move(dirtyTopics), structural));
 }
 
 // Drops, in one pass, every queued record of a removed topic that was pushed before the topic's removal.
@@ -183,7 +156,7 @@ void MessagesNotifier::deleteSubtree(const QString &path, const QStringList &top
     auto byTopic = std::make_shared<TopicMap>();
     for (const auto &entry : *m_byTopic) {
         if (!deleted.contains(entry.topic))
-            byTopic->findOrInsert(entry.topic) = entry.records;
+            byTopic->findOrInsert(entry.topic).records = entry.records;
     }
     auto records = std::make_shared<MessageQueue>();
     std::copy_if(m_records->cbegin(), m_records->cend(), std::back_inserter(*records),

@@ -69,6 +69,7 @@ private:
     std::shared_ptr<TopicMap> m_byTopic;
     std::shared_ptr<const MessagesState> m_state;
     std::vector<MqttMessageRecordPtr> m_pending;
+    quint64 m_flushSerial = 0;
     QTimer m_flushTimer;
 };
 

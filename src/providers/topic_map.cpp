@@ -6,14 +6,20 @@ const TopicRecords *TopicMap::find(const QString &topic) const
     return it == m_index.cend() ? nullptr : &(*it)->records;
 }
 
-TopicRecords &TopicMap::findOrInsert(const QString &topic)
+TopicMap::Entry &TopicMap::findOrInsert(const QString &topic)
 {
     auto it = m_index.find(topic);
     if (it == m_index.end()) {
-        m_entries.push_back(Entry{topic, {}});
+        m_entries.emplace_back(topic);
         it = m_index.insert(topic, std::prev(m_entries.end()));
     }
-    return (*it)->records;
+    return **it;
+}
+
+TopicMap::Entry *TopicMap::findEntry(const QString &topic)
+{
+    const auto it = m_index.find(topic);
+    return it == m_index.end() ? nullptr : &**it;
 }
 
 bool TopicMap::remove(const QString &topic)

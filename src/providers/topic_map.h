@@ -16,8 +16,19 @@ class TopicMap
 {
 public:
     struct Entry {
+        explicit Entry(const QString &topic)
+            : topic(topic)
+        {
+        }
+
         QString topic;
         TopicRecords records;
+
+    private:
+        friend class MessagesNotifier;
+        // The store's bookkeeping: the flush that last marked this topic dirty, and where.
+        quint64 m_dirtyFlush = 0;
+        qsizetype m_dirtyIndex = 0;
     };
     using const_iterator = std::list<Entry>::const_iterator;
 
@@ -33,8 +44,9 @@ public:
     [[nodiscard]] const_iterator begin() const { return m_entries.cbegin(); }
     [[nodiscard]] const_iterator end() const { return m_entries.cend(); }
 
-    // The topic's records; a new topic is appended after all others with an empty list.
-    TopicRecords &findOrInsert(const QString &topic);
+    // The topic's entry; a new topic is appended after all others with an empty list.
+    Entry &findOrInsert(const QString &topic);
+    [[nodiscard]] Entry *findEntry(const QString &topic);
     // Returns whether the topic was present.
     bool remove(const QString &topic);
 

@@ -1,0 +1,84 @@
+// Throughput of formatPayload per display format, and the cost of a tree-row preview of a 10 MiB payload.
+#include "utils/format_payload.h"
+
+#include <QRandomGenerator>
+#include <benchmark/benchmark.h>
+
+namespace {
+
+constexpr qsizetype kMiB = 1024 * 1024;
+constexpr qsizetype kPreviewChars = 200;
+
+QByteArray textPayload(qsizetype size)
+{
+    const QByteArray line = QStringLiteral("sensor 17: температура 21.5 °C, влажность 40 %\n").toUtf8();
+    return line.repeated(size / line.size() + 1).left(size);
+}
+
+// Telemetry-like JSON: an array of small objects, compact as devices send it.
+QByteArray jsonPayload(qsizetype size)
+{
+    QByteArray json = "[";
+    for (int i = 0; json.size() < size; ++i) {
+        json += QStringLiteral(R"({"id":%1,"name":"датчик-%1","ok":true,"values":[%2,%3,null],"tags":{}},)")
+                    .arg(i)
+                    .arg(i * 0.25)
+                    .arg(-i)
+                    .toUtf8();
+    }
+    json.back() = ']';
+    return json;
+}
+
+QByteArray randomPayload(qsizetype size)
+{
+    QByteArray bytes(size, Qt::Uninitialized);
+    QRandomGenerator random(1);
+    random.fillRange(reinterpret_cast<quint32 *>(bytes.data()), size / 4);
+    return bytes;
+}
+
+QByteArray payloadFor(PayloadFormat format, qsizetype size)
+{
+    switch (format) {
+    case PayloadFormat::raw: return textPayload(size);
+    case PayloadFormat::json: return jsonPayload(size);
+    case PayloadFormat::binary: return randomPayload(size);
+    }
+    return {};
+}
+
+void BM_FormatPayload(benchmark::State &state, PayloadFormat format)
+{
+    const QByteArray payload = payloadFor(format, kMiB);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(formatPayload(payload, format));
+    state.SetBytesProcessed(state.iterations() * payload.size());
+}
+
+void BM_FormatRawNotUtf8(benchmark::State &state)
+{
+    const QByteArray payload = randomPayload(kMiB);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(formatPayload(payload, PayloadFormat::raw));
+    state.SetBytesProcessed(state.iterations() * payload.size());
+}
+
+void BM_Preview10MiB(benchmark::State &state, PayloadFormat format)
+{
+    const QByteArray payload = payloadFor(format, 10 * kMiB);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(payloadPreview(payload, format, kPreviewChars));
+}
+
+} // namespace
+
+BENCHMARK_CAPTURE(BM_FormatPayload, raw, PayloadFormat::raw)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_FormatPayload, json, PayloadFormat::json)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_FormatPayload, binary, PayloadFormat::binary)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FormatRawNotUtf8)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_Preview10MiB, raw, PayloadFormat::raw)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_Preview10MiB, json, PayloadFormat::json)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_Preview10MiB, binary, PayloadFormat::binary)->Unit(benchmark::kMicrosecond);
+
+BENCHMARK_MAIN();
