@@ -181,6 +181,21 @@ private slots:
         QCOMPARE(removed.count() + reset.count(), 0);
     }
 
+    void previewOfOwnRecordFollowsFormat()
+    {
+        ModelFixture f;
+        f.publish({"a/b"}, 1000, "x\ny");
+        f.model.setExpanded("a", true);
+        QCOMPARE(f.model.data(f.model.index(0), TopicTreeModel::PreviewRole), QString());
+        QCOMPARE(f.model.data(f.model.index(0), TopicTreeModel::QosRole), QVariant());
+        QCOMPARE(f.model.data(f.model.index(1), TopicTreeModel::PreviewRole), QStringLiteral("x ⏎ y"));
+
+        QSignalSpy changed(&f.model, &QAbstractItemModel::dataChanged);
+        f.model.setPreviewFormat(2); // binary
+        QCOMPARE(changed.count(), 1);
+        QVERIFY(f.model.data(f.model.index(1), TopicTreeModel::PreviewRole).toString().endsWith(u" ⏎ "));
+    }
+
     void tapSelectsAndToggles()
     {
         ModelFixture f;

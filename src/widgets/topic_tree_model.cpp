@@ -5,6 +5,8 @@
 
 namespace {
 constexpr qint64 kUnrollWindowMs = 300;
+// More than a row of the widest window can show.
+constexpr qsizetype kPreviewChars = 240;
 
 // After a full build: whether the row's values differ from what the replaced node showed.
 bool valuesDiffer(const detail::TopicNode &previous, const detail::TopicNode &next)
@@ -63,6 +65,8 @@ QVariant TopicTreeModel::data(const QModelIndex &index, int role) const
         return node.latest && node.latest->retain;
     case QosRole:
         return node.latest ? QVariant(node.latest->qos) : QVariant();
+    case PreviewRole:
+        return node.latest ? payloadPreview(node.latest->payload, m_previewFormat, kPreviewChars) : QString();
     case UnrollRole:
         return !m_lastExpanded.isNull() && node.path.size() > m_lastExpanded.size()
             && node.path.startsWith(m_lastExpanded) && node.path[m_lastExpanded.size()] == u'/'
@@ -87,6 +91,7 @@ QHash<int, QByteArray> TopicTreeModel::roleNames() const
         {LatestTimeRole, "latestTime"},
         {RetainRole, "retain"},
         {QosRole, "qos"},
+        {PreviewRole, "preview"},
         {UnrollRole, "unroll"},
     };
 }
@@ -126,6 +131,17 @@ void TopicTreeModel::setSelectedPath(const QString &path)
     rows.erase(std::remove(rows.begin(), rows.end(), -1), rows.end());
     reportRows(std::move(rows));
     emit selectedPathChanged();
+}
+
+void TopicTreeModel::setPreviewFormat(int format)
+{
+    const auto next = PayloadFormat(std::clamp(format, int(PayloadFormat::raw), int(PayloadFormat::binary)));
+    if (next == m_previewFormat)
+        return;
+    m_previewFormat = next;
+    if (!m_rows.empty())
+        emit dataChanged(index(0), index(int(m_rows.size()) - 1), {PreviewRole});
+    emit previewFormatChanged();
 }
 
 int TopicTreeModel::rootTopicCount() const

@@ -2,6 +2,7 @@
 
 #include "providers/messages_notifier.h"
 #include "providers/topic_filter_notifier.h"
+#include "utils/format_payload.h"
 #include "widgets/topic_tree_cache.h"
 
 #include <QAbstractListModel>
@@ -28,6 +29,8 @@ class TopicTreeModel : public QAbstractListModel
     Q_PROPERTY(int rootTopicCount READ rootTopicCount NOTIFY rootChanged)
     Q_PROPERTY(int rootMessageCount READ rootMessageCount NOTIFY rootChanged)
     Q_PROPERTY(int count READ count NOTIFY countChanged)
+    // The display format of the previews, by member index: raw, json, binary.
+    Q_PROPERTY(int previewFormat READ previewFormat WRITE setPreviewFormat NOTIFY previewFormatChanged)
 
 public:
     enum Role {
@@ -43,6 +46,8 @@ public:
         LatestTimeRole,
         RetainRole,
         QosRole,
+        // The newest own record's payload on one line; empty without an own record.
+        PreviewRole,
         // Whether a row appearing now plays the unroll entrance: it lies under the path expanded last,
         // less than 300 ms ago.
         UnrollRole,
@@ -68,6 +73,8 @@ public:
     [[nodiscard]] int rootTopicCount() const;
     [[nodiscard]] int rootMessageCount() const;
     [[nodiscard]] int count() const { return int(m_rows.size()); }
+    [[nodiscard]] int previewFormat() const { return int(m_previewFormat); }
+    void setPreviewFormat(int format);
 
     [[nodiscard]] Q_INVOKABLE bool isExpanded(const QString &path) const { return m_expanded.contains(path); }
     Q_INVOKABLE void setExpanded(const QString &path, bool expanded);
@@ -81,6 +88,7 @@ signals:
     void selectedPathChanged();
     void rootChanged();
     void countChanged();
+    void previewFormatChanged();
 
 private:
     // Whether a row showing `next` (in place of `previous`, the same node unless the tree was rebuilt)
@@ -102,4 +110,5 @@ private:
     QString m_selectedPath;
     QString m_lastExpanded;
     QElapsedTimer m_sinceLastExpansion;
+    PayloadFormat m_previewFormat = PayloadFormat::raw;
 };
