@@ -1,4 +1,7 @@
 #include "app/app_scope.h"
+// --- topic filter
+#include "providers/topic_filter_notifier.h"
+// --- end topic filter
 
 // -- theme --
 #include "app/system_color_scheme.h"
@@ -115,6 +118,14 @@ MessagesNotifier *AppScope::messages()
     return m_messages;
 }
 // --- end message store
+// --- topic filter
+TopicFilterNotifier *AppScope::topicFilter()
+{
+    if (!m_topicFilter)
+        m_topicFilter = new TopicFilterNotifier(this);
+    return m_topicFilter;
+}
+// --- end topic filter
 
 void AppScope::setQmlInstance(AppScope *scope)
 {

@@ -39,6 +39,7 @@ class SystemColorScheme;
 class ThemeColors;
 Q_MOC_INCLUDE("app/theme_colors.h")
 // -- end theme --
+class TopicFilterNotifier;
 
 // The state container: owns every long-lived state holder, creating each on first use, and carries the
 // two values injected at start-up (the storage service and the build information). QML reaches it as
@@ -77,6 +78,10 @@ class AppScope : public QObject
     // --- message store
     Q_PROPERTY(MessagesNotifier *messages READ messages CONSTANT)
     // --- end message store
+    // --- topic filter
+    Q_MOC_INCLUDE("providers/topic_filter_notifier.h")
+    Q_PROPERTY(TopicFilterNotifier *topicFilter READ topicFilter CONSTANT)
+    // --- end topic filter
 
 public:
     // Either value may be missing (tests); reading a missing one throws "override in main". There is
@@ -90,6 +95,9 @@ public:
 
     [[nodiscard]] StorageService &storage() const;
     [[nodiscard]] const BuildInfo &buildInfo() const;
+    // --- topic filter
+    [[nodiscard]] TopicFilterNotifier *topicFilter();
+    // --- end topic filter
 
     // ---- connections state: each holder is created on first use ----
     [[nodiscard]] ConnectionsNotifier *connections();
@@ -167,4 +175,7 @@ private:
     // --- message store
     MessagesNotifier *m_messages = nullptr;
     // --- end message store
+    // --- topic filter
+    TopicFilterNotifier *m_topicFilter = nullptr;
+    // --- end topic filter
 };

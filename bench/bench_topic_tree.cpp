@@ -1,0 +1,132 @@
+// The topic tree's kernels: a flush into a large store with the tree delta and the row-model update,
+// a full build and a fully expanded flattening of large trees.
+#include "providers/messages_notifier.h"
+#include "widgets/topic_tree.h"
+#include "widgets/topic_tree_model.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <benchmark/benchmark.h>
+
+namespace {
+
+// Three levels below a few top-level nodes: topic i is "plant<a>/line<b>/sensor<i>".
+QString topicOf(int i, int count)
+{
+    const int lines = std::max(1, count / 100);
+    return QStringLiteral("plant%1/line%2/sensor%3").arg(i % 10).arg(i % lines).arg(i);
+}
+
+MqttMessageRecordPtr recordFor(const QString &topic, qint64 timeMs)
+{
+    auto record = std::make_shared<MqttMessageRecord>();
+    record->topic = topic;
+    record->payload = QByteArrayLiteral("{\"value\": 21.5}");
+    record->time = QDateTime::fromMSecsSinceEpoch(timeMs, Qt::UTC);
+    return record;
+}
+
+void fillStore(MessagesNotifier &store, int topics)
+{
+    for (int i = 0; i < topics; ++i)
+        store.onMessage(recordFor(topicOf(i, topics), 1000));
+    store.flush();
+}
+
+void collectPaths(const detail::TopicNode &node, QSet<QString> &out)
+{
+    for (const auto &child : node.children) {
+        out.insert(child->path);
+        collectPaths(*child, out);
+    }
+}
+
+// 1000 records on existing topics flushed into a store of 10 000 topics, with a tree view model attached:
+// the store's flush, the tree delta and the row-model update. Argument: 0 with the top level shown,
+// 1 with every node expanded (about 11 000 rows); -1 is the store's flush alone, for comparison.
+void flushWithTreeDelta(benchmark::State &state)
+{
+    constexpr int kTopics = 10000;
+    constexpr int kRecords = 1000;
+    MessagesNotifier store;
+    fillStore(store, kTopics);
+    TopicTreeModel model;
+    if (state.range(0) >= 0)
+        model.setMessages(&store);
+    if (state.range(0) > 0) {
+        for (int level = 0; level < 2; ++level) {
+            for (int row = model.rowCount() - 1; row >= 0; --row)
+                model.setExpanded(model.data(model.index(row), TopicTreeModel::PathRole).toString(), true);
+        }
+    }
+    state.counters["rows"] = model.rowCount();
+
+    qint64 clock = 2000;
+    int next = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        ++clock;
+        for (int i = 0; i < kRecords; ++i) {
+            next = (next + 7919) % kTopics;
+            store.onMessage(recordFor(topicOf(next, kTopics), clock));
+        }
+        state.ResumeTiming();
+        store.flush();
+    }
+}
+BENCHMARK(flushWithTreeDelta)->Arg(-1)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond)->Repetitions(15)
+    ->DisplayAggregatesOnly(true);
+
+void fullTreeBuild(benchmark::State &state)
+{
+    const int topics = int(state.range(0));
+    MessagesNotifier store;
+    fillStore(store, topics);
+    const MessagesState &snapshot = *store.value();
+    std::vector<const TopicMap::Entry *> entries;
+    for (const TopicMap::Entry &entry : *snapshot.byTopic)
+        entries.push_back(&entry);
+
+    for (auto _ : state) {
+        detail::TopicTree tree = detail::buildTree(entries, *snapshot.keptPaths);
+        state.PauseTiming();
+        state.counters["topics"] = tree.root->topicCount;
+        tree = {};
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(fullTreeBuild)->Arg(100000)->Unit(benchmark::kMillisecond)->Repetitions(5)->DisplayAggregatesOnly(true);
+
+void fullyExpandedFlatten(benchmark::State &state)
+{
+    MessagesNotifier store;
+    fillStore(store, int(state.range(0)));
+    const MessagesState &snapshot = *store.value();
+    std::vector<const TopicMap::Entry *> entries;
+    for (const TopicMap::Entry &entry : *snapshot.byTopic)
+        entries.push_back(&entry);
+    const detail::TopicTree tree = detail::buildTree(entries, *snapshot.keptPaths);
+    QSet<QString> expanded;
+    collectPaths(*tree.root, expanded);
+
+    std::vector<detail::FlatNode> rows;
+    for (auto _ : state) {
+        rows.clear();
+        detail::flatten(*tree.root, 0, expanded, rows);
+        benchmark::DoNotOptimize(rows.data());
+    }
+    state.counters["rows"] = double(rows.size());
+}
+BENCHMARK(fullyExpandedFlatten)->Arg(100000)->Unit(benchmark::kMillisecond)->Repetitions(5)
+    ->DisplayAggregatesOnly(true);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

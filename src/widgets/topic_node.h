@@ -1,0 +1,53 @@
+#pragma once
+
+#include "services/mqtt_message_record.h"
+
+#include <QHash>
+#include <QString>
+#include <QStringView>
+#include <limits>
+#include <memory>
+#include <vector>
+
+namespace detail {
+
+// One node of the topic tree: a path segment with its own newest record and the aggregates of its
+// subtree. Children keep the order in which they were added; lookup by segment is constant time.
+struct TopicNode {
+    static constexpr qint64 kNoTime = std::numeric_limits<qint64>::min();
+
+    TopicNode(QString name, QString path, TopicNode *parent = nullptr);
+    TopicNode(const TopicNode &) = delete;
+    TopicNode &operator=(const TopicNode &) = delete;
+
+    QString name;
+    QString path;
+    TopicNode *parent;
+    std::vector<std::unique_ptr<TopicNode>> children;
+    MqttMessageRecordPtr latest;
+    int ownCount = 0;
+    int topicCount = 0;
+    int messageCount = 0;
+    // Milliseconds since the epoch of the newest record in the subtree; kNoTime when there is none.
+    qint64 latestTime = kNoTime;
+    // The snapshot revision of the last incremental update that changed this node (-1 when none did).
+    qint64 stamp = -1;
+    // Where the row model last showed this node; only a hint, checked against the rows before use.
+    int row = -1;
+
+    [[nodiscard]] TopicNode *child(QStringView segment) const;
+    // Appends a child; the caller makes sure no child has that name yet.
+    TopicNode *addChild(QString childName, QString childPath);
+
+private:
+    // Built once a node has enough children that scanning them costs more than hashing.
+    std::unique_ptr<QHash<QStringView, TopicNode *>> m_index;
+};
+
+// One visible row of the flattened tree.
+struct FlatNode {
+    TopicNode *node;
+    int depth;
+};
+
+} // namespace detail

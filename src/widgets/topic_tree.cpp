@@ -1,0 +1,138 @@
+#include "widgets/topic_tree.h"
+
+#include <algorithm>
+
+namespace detail {
+
+qint64 recordTime(const MqttMessageRecord &record)
+{
+    return record.time.isValid() ? record.time.toMSecsSinceEpoch() : TopicNode::kNoTime;
+}
+
+TopicNode *ensurePath(TopicNode &root, const QString &topic, TopicNode **created)
+{
+    TopicNode *node = &root;
+    qsizetype start = 0;
+    for (;;) {
+        qsizetype end = topic.indexOf(u'/', start);
+        const bool last = end < 0;
+        if (last)
+            end = topic.size();
+        const QStringView segment = QStringView(topic).mid(start, end - start);
+        TopicNode *next = node->child(segment);
+        if (!next) {
+            next = node->addChild(segment.toString(), last ? topic : topic.left(end));
+            if (created && !*created)
+                *created = next;
+        }
+        node = next;
+        if (last)
+            return node;
+        start = end + 1;
+    }
+}
+
+TopicNode *findNode(const TopicNode &root, const QString &path)
+{
+    const TopicNode *node = &root;
+    qsizetype start = 0;
+    for (;;) {
+        qsizetype end = path.indexOf(u'/', start);
+        if (end < 0)
+            end = path.size();
+        node = node->child(QStringView(path).mid(start, end - start));
+        if (!node || end == path.size())
+            return const_cast<TopicNode *>(node);
+        start = end + 1;
+    }
+}
+
+TopicTree buildTree(std::vector<const TopicMap::Entry *> topics, const KeptPaths &keptPaths)
+{
+    TopicTree tree{std::make_unique<TopicNode>(QString(), QString()), {}};
+    TopicNode &root = *tree.root;
+    tree.topics.reserve(qsizetype(topics.size()));
+    std::sort(topics.begin(), topics.end(),
+              [](const TopicMap::Entry *a, const TopicMap::Entry *b) { return a->topic < b->topic; });
+    for (const TopicMap::Entry *entry : topics) {
+        TopicNode *node = ensurePath(root, entry->topic);
+        if (!entry->records.empty()) {
+            node->latest = entry->records.front();
+            node->ownCount = int(entry->records.size());
+            tree.topics.insert(node->path, node);
+        }
+    }
+    for (const QString &path : keptPaths) {
+        if (!path.isEmpty())
+            ensurePath(root, path);
+    }
+    aggregate(root);
+    return tree;
+}
+
+void aggregate(TopicNode &node)
+{
+    // Breadth-first order puts every node before its descendants, so walking it backwards aggregates
+    // children before their parent.
+    std::vector<TopicNode *> order{&node};
+    for (std::size_t i = 0; i < order.size(); ++i) {
+        for (const auto &child : order[i]->children)
+            order.push_back(child.get());
+    }
+    for (auto it = order.rbegin(); it != order.rend(); ++it) {
+        TopicNode &n = **it;
+        n.messageCount = n.ownCount;
+        n.topicCount = n.latest ? 1 : 0;
+        n.latestTime = n.latest ? recordTime(*n.latest) : TopicNode::kNoTime;
+        for (const auto &child : n.children) {
+            n.messageCount += child->messageCount;
+            n.topicCount += child->topicCount;
+            n.latestTime = std::max(n.latestTime, child->latestTime);
+        }
+    }
+}
+
+TreeDelta applyDelta(TopicTree &tree, const TopicMap &topics, const QStringList &dirtyTopics, qint64 revision)
+{
+    TreeDelta delta;
+    for (const QString &topic : dirtyTopics) {
+        const TopicRecords *records = topics.find(topic);
+        if (!records || records->empty())
+            continue;
+        TopicNode *leaf = tree.topics.value(topic);
+        if (!leaf) {
+            TopicNode *created = nullptr;
+            leaf = ensurePath(*tree.root, topic, &created);
+            if (created)
+                delta.created.push_back(created);
+            tree.topics.insert(leaf->path, leaf);
+        }
+        const bool hadRecord = bool(leaf->latest);
+        const int countChange = int(records->size()) - leaf->ownCount;
+        leaf->latest = records->front();
+        leaf->ownCount = int(records->size());
+        const qint64 time = recordTime(*leaf->latest);
+        // The leaf's ancestors are exactly the nodes a walk from the root would pass, the root included.
+        for (TopicNode *node = leaf; node; node = node->parent) {
+            node->topicCount += hadRecord ? 0 : 1;
+            node->messageCount += countChange;
+            node->latestTime = std::max(node->latestTime, time);
+            if (node->stamp != revision) {
+                node->stamp = revision;
+                delta.touched.push_back(node);
+            }
+        }
+    }
+    return delta;
+}
+
+void flatten(TopicNode &node, int depth, const QSet<QString> &expanded, std::vector<FlatNode> &out)
+{
+    for (const auto &child : node.children) {
+        out.push_back(FlatNode{child.get(), depth});
+        if (!child->children.empty() && expanded.contains(child->path))
+            flatten(*child, depth + 1, expanded, out);
+    }
+}
+
+} // namespace detail

@@ -1,0 +1,342 @@
+#include "widgets/topic_tree_model.h"
+
+#include <QDateTime>
+#include <algorithm>
+
+namespace {
+constexpr qint64 kUnrollWindowMs = 300;
+// More than a row of the widest window can show.
+constexpr qsizetype kPreviewChars = 240;
+
+// After a full build: whether the row's values differ from what the replaced node showed.
+bool valuesDiffer(const detail::TopicNode &previous, const detail::TopicNode &next)
+{
+    return previous.latest != next.latest || previous.ownCount != next.ownCount
+        || previous.topicCount != next.topicCount || previous.messageCount != next.messageCount
+        || previous.latestTime != next.latestTime || previous.children.empty() != next.children.empty();
+}
+} // namespace
+
+TopicTreeModel::TopicTreeModel(QObject *parent)
+    : QAbstractListModel(parent)
+{
+    connect(this, &QAbstractItemModel::rowsInserted, this, &TopicTreeModel::countChanged);
+    connect(this, &QAbstractItemModel::rowsRemoved, this, &TopicTreeModel::countChanged);
+    connect(this, &QAbstractItemModel::modelReset, this, &TopicTreeModel::countChanged);
+}
+
+TopicTreeModel::~TopicTreeModel() = default;
+
+int TopicTreeModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : int(m_rows.size());
+}
+
+QVariant TopicTreeModel::data(const QModelIndex &index, int role) const
+{
+    if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
+        return {};
+    const detail::FlatNode &row = m_rows[std::size_t(index.row())];
+    const detail::TopicNode &node = *row.node;
+    switch (role) {
+    case Qt::DisplayRole:
+    case NameRole:
+        return node.name;
+    case PathRole:
+        return node.path;
+    case DepthRole:
+        return row.depth;
+    case HasChildrenRole:
+        return !node.children.empty();
+    case ExpandedRole:
+        return m_expanded.contains(node.path);
+    case SelectedRole:
+        return !m_selectedPath.isNull() && node.path == m_selectedPath;
+    case HasOwnRecordRole:
+        return bool(node.latest);
+    case TopicCountRole:
+        return node.topicCount;
+    case MessageCountRole:
+        return node.messageCount;
+    case LatestTimeRole:
+        return node.latestTime == detail::TopicNode::kNoTime ? QVariant()
+                                                              : QVariant(QDateTime::fromMSecsSinceEpoch(node.latestTime));
+    case RetainRole:
+        return node.latest && node.latest->retain;
+    case QosRole:
+        return node.latest ? QVariant(node.latest->qos) : QVariant();
+    case PreviewRole:
+        return node.latest ? payloadPreview(node.latest->payload, m_previewFormat, kPreviewChars) : QString();
+    case UnrollRole:
+        return !m_lastExpanded.isNull() && node.path.size() > m_lastExpanded.size()
+            && node.path.startsWith(m_lastExpanded) && node.path[m_lastExpanded.size()] == u'/'
+            && m_sinceLastExpansion.isValid() && m_sinceLastExpansion.elapsed() < kUnrollWindowMs;
+    default:
+        return {};
+    }
+}
+
+QHash<int, QByteArray> TopicTreeModel::roleNames() const
+{
+    return {
+        {NameRole, "name"},
+        {PathRole, "path"},
+        {DepthRole, "depth"},
+        {HasChildrenRole, "hasChildren"},
+        {ExpandedRole, "expanded"},
+        {SelectedRole, "selected"},
+        {HasOwnRecordRole, "hasOwnRecord"},
+        {TopicCountRole, "topicCount"},
+        {MessageCountRole, "messageCount"},
+        {LatestTimeRole, "latestTime"},
+        {RetainRole, "retain"},
+        {QosRole, "qos"},
+        {PreviewRole, "preview"},
+        {UnrollRole, "unroll"},
+    };
+}
+
+void TopicTreeModel::setMessages(MessagesNotifier *messages)
+{
+    if (messages == m_messages)
+        return;
+    if (m_messages)
+        disconnect(m_messages, nullptr, this, nullptr);
+    m_messages = messages;
+    if (m_messages)
+        connect(m_messages, &MessagesNotifier::changed, this, &TopicTreeModel::refresh);
+    emit messagesChanged();
+    refresh();
+}
+
+void TopicTreeModel::setTopicFilter(TopicFilterNotifier *topicFilter)
+{
+    if (topicFilter == m_topicFilter)
+        return;
+    if (m_topicFilter)
+        disconnect(m_topicFilter, nullptr, this, nullptr);
+    m_topicFilter = topicFilter;
+    if (m_topicFilter)
+        connect(m_topicFilter, &TopicFilterNotifier::valueChanged, this, &TopicTreeModel::refresh);
+    emit topicFilterChanged();
+    refresh();
+}
+
+void TopicTreeModel::setSelectedPath(const QString &path)
+{
+    if (path == m_selectedPath && path.isNull() == m_selectedPath.isNull())
+        return;
+    std::vector<int> rows{rowOf(m_selectedPath), rowOf(path)};
+    m_selectedPath = path;
+    rows.erase(std::remove(rows.begin(), rows.end(), -1), rows.end());
+    reportRows(std::move(rows));
+    emit selectedPathChanged();
+}
+
+void TopicTreeModel::setPreviewFormat(int format)
+{
+    const auto next = PayloadFormat(std::clamp(format, int(PayloadFormat::raw), int(PayloadFormat::binary)));
+    if (next == m_previewFormat)
+        return;
+    m_previewFormat = next;
+    if (!m_rows.empty())
+        emit dataChanged(index(0), index(int(m_rows.size()) - 1), {PreviewRole});
+    emit previewFormatChanged();
+}
+
+int TopicTreeModel::rootTopicCount() const
+{
+    return m_cache.root() ? m_cache.root()->topicCount : 0;
+}
+
+int TopicTreeModel::rootMessageCount() const
+{
+    return m_cache.root() ? m_cache.root()->messageCount : 0;
+}
+
+void TopicTreeModel::setExpanded(const QString &path, bool expanded)
+{
+    if (expanded == m_expanded.contains(path))
+        return;
+    if (expanded) {
+        m_expanded.insert(path);
+        m_lastExpanded = path;
+        m_sinceLastExpansion.start();
+    } else {
+        m_expanded.remove(path);
+        m_lastExpanded = QString();
+        m_sinceLastExpansion.invalidate();
+    }
+    relayout([&path](const detail::TopicNode &, const detail::TopicNode &next) { return next.path == path; });
+}
+
+void TopicTreeModel::tap(const QString &path)
+{
+    setSelectedPath(path);
+    const detail::TopicNode *node = m_cache.root() ? detail::findNode(*m_cache.root(), path) : nullptr;
+    if (node && !node->children.empty())
+        setExpanded(path, !m_expanded.contains(path));
+}
+
+void TopicTreeModel::refresh()
+{
+    const QString filter = m_topicFilter ? TopicFilterNotifier::normalized(m_topicFilter->value()) : QString();
+    if (filter != m_filter) {
+        m_filter = filter;
+        emit filterChanged();
+    }
+    if (!m_messages)
+        return;
+
+    const std::shared_ptr<const MessagesState> snapshot = m_messages->value();
+    TopicTreeCache::Update update = m_cache.treeFor(*snapshot, m_filter);
+    switch (update.change) {
+    case TopicTreeCache::Change::none:
+        return;
+    case TopicTreeCache::Change::updated: {
+        const qint64 revision = snapshot->revision;
+        const bool rowsAppear = std::any_of(update.delta.created.begin(), update.delta.created.end(),
+                                            [this](const detail::TopicNode *created) {
+                                                const detail::TopicNode *parent = created->parent;
+                                                return parent == m_cache.root()
+                                                    || (isShown(parent) && m_expanded.contains(parent->path));
+                                            });
+        if (rowsAppear) {
+            relayout([revision](const detail::TopicNode &, const detail::TopicNode &next) {
+                return next.stamp == revision;
+            });
+        } else {
+            std::vector<int> rows;
+            for (const detail::TopicNode *node : update.delta.touched) {
+                if (isShown(node))
+                    rows.push_back(node->row);
+            }
+            reportRows(std::move(rows));
+        }
+        break;
+    }
+    case TopicTreeCache::Change::rebuilt:
+        // update.previous keeps the replaced nodes alive while the rows still point at them.
+        relayout(valuesDiffer);
+        break;
+    }
+    emit rootChanged();
+}
+
+void TopicTreeModel::relayout(const RowChanged &changed)
+{
+    std::vector<detail::FlatNode> next;
+    next.reserve(m_rows.size());
+    if (m_cache.root())
+        detail::flatten(*m_cache.root(), 0, m_expanded, next);
+
+    // Rows keep their identity by path. Skip the common head and tail, then match the rest in one pass.
+    const std::size_t oldSize = m_rows.size();
+    const std::size_t newSize = next.size();
+    auto samePath = [&](std::size_t o, std::size_t n) { return m_rows[o].node->path == next[n].node->path; };
+    std::size_t head = 0;
+    while (head < oldSize && head < newSize && samePath(head, head))
+        ++head;
+    std::size_t tail = 0;
+    while (tail < oldSize - head && tail < newSize - head && samePath(oldSize - 1 - tail, newSize - 1 - tail))
+        ++tail;
+
+    // previous[i]: the node that showed next[i]'s path before, or nullptr for a new row.
+    std::vector<const detail::TopicNode *> previous(newSize, nullptr);
+    for (std::size_t i = 0; i < head; ++i)
+        previous[i] = m_rows[i].node;
+    for (std::size_t t = 0; t < tail; ++t)
+        previous[newSize - 1 - t] = m_rows[oldSize - 1 - t].node;
+
+    const std::size_t oldEnd = oldSize - tail;
+    const std::size_t newEnd = newSize - tail;
+    std::vector<bool> survives(oldEnd - head, false);
+    if (head < oldEnd && head < newEnd) {
+        QHash<QString, std::size_t> newIndex;
+        newIndex.reserve(qsizetype(newEnd - head));
+        for (std::size_t i = head; i < newEnd; ++i)
+            newIndex.insert(next[i].node->path, i);
+        std::size_t lastMatch = 0;
+        bool reordered = false;
+        for (std::size_t o = head; o < oldEnd; ++o) {
+            const auto it = newIndex.constFind(m_rows[o].node->path);
+            if (it == newIndex.constEnd())
+                continue;
+            reordered = reordered || *it < lastMatch;
+            lastMatch = *it;
+            previous[*it] = m_rows[o].node;
+            survives[o - head] = true;
+        }
+        if (reordered) {
+            beginResetModel();
+            m_rows = std::move(next);
+            for (std::size_t i = 0; i < m_rows.size(); ++i)
+                m_rows[i].node->row = int(i);
+            endResetModel();
+            return;
+        }
+    }
+
+    // Remove blocks back to front so that earlier indices stay valid, then insert front to back: before
+    // each insertion the rows above it already equal the new rows above it.
+    for (std::size_t o = oldEnd; o > head;) {
+        if (survives[o - 1 - head]) {
+            --o;
+            continue;
+        }
+        const std::size_t end = o;
+        while (o > head && !survives[o - 1 - head])
+            --o;
+        beginRemoveRows({}, int(o), int(end - 1));
+        m_rows.erase(m_rows.begin() + std::ptrdiff_t(o), m_rows.begin() + std::ptrdiff_t(end));
+        endRemoveRows();
+    }
+    for (std::size_t i = head; i < newEnd;) {
+        if (previous[i]) {
+            ++i;
+            continue;
+        }
+        const std::size_t start = i;
+        while (i < newEnd && !previous[i])
+            ++i;
+        beginInsertRows({}, int(start), int(i - 1));
+        m_rows.insert(m_rows.begin() + std::ptrdiff_t(start), next.begin() + std::ptrdiff_t(start),
+                      next.begin() + std::ptrdiff_t(i));
+        endInsertRows();
+    }
+
+    m_rows = std::move(next);
+    std::vector<int> changedRows;
+    for (std::size_t i = 0; i < m_rows.size(); ++i) {
+        detail::TopicNode &node = *m_rows[i].node;
+        node.row = int(i);
+        if (previous[i] && changed(*previous[i], node))
+            changedRows.push_back(int(i));
+    }
+    reportRows(std::move(changedRows));
+}
+
+void TopicTreeModel::reportRows(std::vector<int> rows)
+{
+    std::sort(rows.begin(), rows.end());
+    for (std::size_t i = 0; i < rows.size();) {
+        std::size_t j = i;
+        while (j + 1 < rows.size() && rows[j + 1] <= rows[j] + 1)
+            ++j;
+        emit dataChanged(index(rows[i]), index(rows[j]));
+        i = j + 1;
+    }
+}
+
+bool TopicTreeModel::isShown(const detail::TopicNode *node) const
+{
+    return node->row >= 0 && std::size_t(node->row) < m_rows.size() && m_rows[std::size_t(node->row)].node == node;
+}
+
+int TopicTreeModel::rowOf(const QString &path) const
+{
+    if (path.isNull() || !m_cache.root())
+        return -1;
+    const detail::TopicNode *node = detail::findNode(*m_cache.root(), path);
+    return node && isShown(node) ? node->row : -1;
+}

@@ -1,0 +1,114 @@
+#pragma once
+
+#include "providers/messages_notifier.h"
+#include "providers/topic_filter_notifier.h"
+#include "utils/format_payload.h"
+#include "widgets/topic_tree_cache.h"
+
+#include <QAbstractListModel>
+#include <QElapsedTimer>
+#include <QPointer>
+#include <QSet>
+#include <QtQml/qqmlregistration.h>
+#include <functional>
+#include <vector>
+
+// The rows of one tree view: the topic tree of the store's current snapshot, filtered by the search text
+// and flattened over the view's expanded paths. Owns the tree cache and the view's expansion and
+// selection, all keyed by path. From one snapshot to the next it reports only what changed: rows
+// inserted and removed where the flattening changed, dataChanged for rows whose node changed; it resets
+// only when surviving rows change their order.
+class TopicTreeModel : public QAbstractListModel
+{
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(MessagesNotifier *messages READ messages WRITE setMessages NOTIFY messagesChanged)
+    Q_PROPERTY(TopicFilterNotifier *topicFilter READ topicFilter WRITE setTopicFilter NOTIFY topicFilterChanged)
+    Q_PROPERTY(QString filter READ filter NOTIFY filterChanged)
+    Q_PROPERTY(QString selectedPath READ selectedPath WRITE setSelectedPath NOTIFY selectedPathChanged)
+    Q_PROPERTY(int rootTopicCount READ rootTopicCount NOTIFY rootChanged)
+    Q_PROPERTY(int rootMessageCount READ rootMessageCount NOTIFY rootChanged)
+    Q_PROPERTY(int count READ count NOTIFY countChanged)
+    // The display format of the previews, by member index: raw, json, binary.
+    Q_PROPERTY(int previewFormat READ previewFormat WRITE setPreviewFormat NOTIFY previewFormatChanged)
+
+public:
+    enum Role {
+        NameRole = Qt::UserRole + 1,
+        PathRole,
+        DepthRole,
+        HasChildrenRole,
+        ExpandedRole,
+        SelectedRole,
+        HasOwnRecordRole,
+        TopicCountRole,
+        MessageCountRole,
+        LatestTimeRole,
+        RetainRole,
+        QosRole,
+        // The newest own record's payload on one line; empty without an own record.
+        PreviewRole,
+        // Whether a row appearing now plays the unroll entrance: it lies under the path expanded last,
+        // less than 300 ms ago.
+        UnrollRole,
+    };
+    Q_ENUM(Role)
+
+    explicit TopicTreeModel(QObject *parent = nullptr);
+    ~TopicTreeModel() override;
+
+    [[nodiscard]] int rowCount(const QModelIndex &parent = {}) const override;
+    [[nodiscard]] QVariant data(const QModelIndex &index, int role) const override;
+    [[nodiscard]] QHash<int, QByteArray> roleNames() const override;
+
+    [[nodiscard]] MessagesNotifier *messages() const { return m_messages; }
+    void setMessages(MessagesNotifier *messages);
+    [[nodiscard]] TopicFilterNotifier *topicFilter() const { return m_topicFilter; }
+    void setTopicFilter(TopicFilterNotifier *topicFilter);
+    // The normalized search text the tree was last built for.
+    [[nodiscard]] const QString &filter() const { return m_filter; }
+    // Empty while nothing is selected.
+    [[nodiscard]] const QString &selectedPath() const { return m_selectedPath; }
+    void setSelectedPath(const QString &path);
+    [[nodiscard]] int rootTopicCount() const;
+    [[nodiscard]] int rootMessageCount() const;
+    [[nodiscard]] int count() const { return int(m_rows.size()); }
+    [[nodiscard]] int previewFormat() const { return int(m_previewFormat); }
+    void setPreviewFormat(int format);
+
+    [[nodiscard]] Q_INVOKABLE bool isExpanded(const QString &path) const { return m_expanded.contains(path); }
+    Q_INVOKABLE void setExpanded(const QString &path, bool expanded);
+    // A tap on a row: selects its path, then expands or collapses it when it has children.
+    Q_INVOKABLE void tap(const QString &path);
+
+signals:
+    void messagesChanged();
+    void topicFilterChanged();
+    void filterChanged();
+    void selectedPathChanged();
+    void rootChanged();
+    void countChanged();
+    void previewFormatChanged();
+
+private:
+    // Whether a row showing `next` (in place of `previous`, the same node unless the tree was rebuilt)
+    // must report new data.
+    using RowChanged = std::function<bool(const detail::TopicNode &previous, const detail::TopicNode &next)>;
+
+    void refresh();
+    void relayout(const RowChanged &changed);
+    void reportRows(std::vector<int> rows);
+    [[nodiscard]] bool isShown(const detail::TopicNode *node) const;
+    [[nodiscard]] int rowOf(const QString &path) const;
+
+    QPointer<MessagesNotifier> m_messages;
+    QPointer<TopicFilterNotifier> m_topicFilter;
+    QString m_filter;
+    TopicTreeCache m_cache;
+    std::vector<detail::FlatNode> m_rows;
+    QSet<QString> m_expanded;
+    QString m_selectedPath;
+    QString m_lastExpanded;
+    QElapsedTimer m_sinceLastExpansion;
+    PayloadFormat m_previewFormat = PayloadFormat::raw;
+};
