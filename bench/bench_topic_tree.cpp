@@ -6,6 +6,8 @@
 
 #include <QCoreApplication>
 #include <QDateTime>
+#include <algorithm>
+#include <chrono>
 #include <benchmark/benchmark.h>
 
 namespace {
@@ -61,21 +63,27 @@ void flushWithTreeDelta(benchmark::State &state)
     }
     state.counters["rows"] = model.rowCount();
 
+    // Each flush is timed on its own; the counters give the median and the 90th percentile of them.
     qint64 clock = 2000;
     int next = 0;
+    std::vector<double> micros;
     for (auto _ : state) {
-        state.PauseTiming();
         ++clock;
         for (int i = 0; i < kRecords; ++i) {
             next = (next + 7919) % kTopics;
             store.onMessage(recordFor(topicOf(next, kTopics), clock));
         }
-        state.ResumeTiming();
+        const auto start = std::chrono::steady_clock::now();
         store.flush();
+        const std::chrono::duration<double, std::micro> took = std::chrono::steady_clock::now() - start;
+        micros.push_back(took.count());
+        state.SetIterationTime(took.count() / 1e6);
     }
+    std::sort(micros.begin(), micros.end());
+    state.counters["median_us"] = micros[micros.size() / 2];
+    state.counters["p90_us"] = micros[micros.size() * 9 / 10];
 }
-BENCHMARK(flushWithTreeDelta)->Arg(-1)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond)->Repetitions(15)
-    ->DisplayAggregatesOnly(true);
+BENCHMARK(flushWithTreeDelta)->Arg(-1)->Arg(0)->Arg(1)->UseManualTime()->Iterations(1000)->Unit(benchmark::kMicrosecond);
 
 void fullTreeBuild(benchmark::State &state)
 {

@@ -47,14 +47,19 @@ TopicNode *findNode(const TopicNode &root, const QString &path)
     }
 }
 
-TopicTree buildTree(std::vector<const TopicMap::Entry *> topics, const KeptPaths &keptPaths)
+TopicTree buildTree(const std::vector<const TopicMap::Entry *> &topics, const KeptPaths &keptPaths)
 {
     TopicTree tree{std::make_unique<TopicNode>(QString(), QString()), {}};
     TopicNode &root = *tree.root;
     tree.topics.reserve(qsizetype(topics.size()));
-    std::sort(topics.begin(), topics.end(),
-              [](const TopicMap::Entry *a, const TopicMap::Entry *b) { return a->topic < b->topic; });
-    for (const TopicMap::Entry *entry : topics) {
+    // Sorting views of the topics, not the entries, keeps each comparison to one indirection.
+    std::vector<std::pair<QStringView, const TopicMap::Entry *>> sorted;
+    sorted.reserve(topics.size());
+    for (const TopicMap::Entry *entry : topics)
+        sorted.emplace_back(QStringView(entry->topic), entry);
+    std::sort(sorted.begin(), sorted.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
+    for (const auto &item : sorted) {
+        const TopicMap::Entry *entry = item.second;
         TopicNode *node = ensurePath(root, entry->topic);
         if (!entry->records.empty()) {
             node->latest = entry->records.front();

@@ -38,7 +38,7 @@ TopicNode *ensurePath(TopicNode &root, const QString &topic, TopicNode **created
 [[nodiscard]] TopicNode *findNode(const TopicNode &root, const QString &path);
 
 // A new tree of `topics` (sorted here by plain string comparison) and the kept paths, aggregated.
-[[nodiscard]] TopicTree buildTree(std::vector<const TopicMap::Entry *> topics, const KeptPaths &keptPaths);
+[[nodiscard]] TopicTree buildTree(const std::vector<const TopicMap::Entry *> &topics, const KeptPaths &keptPaths);
 // Computes topicCount, messageCount and latestTime of `node` and everything below it.
 void aggregate(TopicNode &node);
 // Updates the tree in place for topics that gained records; never removes nodes or lowers counts.

@@ -24,7 +24,7 @@ TopicTreeCache::Update TopicTreeCache::treeFor(const MessagesState &snapshot, co
             topics.push_back(&entry);
     }
     update.change = Change::rebuilt;
-    update.previous = std::exchange(m_tree, detail::buildTree(std::move(topics), *snapshot.keptPaths));
+    update.previous = std::exchange(m_tree, detail::buildTree(topics, *snapshot.keptPaths));
     m_revision = snapshot.revision;
     m_filter = filter;
     m_keptPaths = snapshot.keptPaths;
