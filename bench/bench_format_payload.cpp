@@ -38,17 +38,17 @@ QByteArray randomPayload(qsizetype size)
     return bytes;
 }
 
-QByteArray payloadFor(PayloadFormat format, qsizetype size)
+QByteArray payloadFor(DisplayFormat format, qsizetype size)
 {
     switch (format) {
-    case PayloadFormat::raw: return textPayload(size);
-    case PayloadFormat::json: return jsonPayload(size);
-    case PayloadFormat::binary: return randomPayload(size);
+    case DisplayFormat::raw: return textPayload(size);
+    case DisplayFormat::json: return jsonPayload(size);
+    case DisplayFormat::binary: return randomPayload(size);
     }
     return {};
 }
 
-void BM_FormatPayload(benchmark::State &state, PayloadFormat format)
+void BM_FormatPayload(benchmark::State &state, DisplayFormat format)
 {
     const QByteArray payload = payloadFor(format, kMiB);
     for (auto _ : state)
@@ -60,11 +60,11 @@ void BM_FormatRawNotUtf8(benchmark::State &state)
 {
     const QByteArray payload = randomPayload(kMiB);
     for (auto _ : state)
-        benchmark::DoNotOptimize(formatPayload(payload, PayloadFormat::raw));
+        benchmark::DoNotOptimize(formatPayload(payload, DisplayFormat::raw));
     state.SetBytesProcessed(state.iterations() * payload.size());
 }
 
-void BM_Preview10MiB(benchmark::State &state, PayloadFormat format)
+void BM_Preview10MiB(benchmark::State &state, DisplayFormat format)
 {
     const QByteArray payload = payloadFor(format, 10 * kMiB);
     for (auto _ : state)
@@ -73,12 +73,12 @@ void BM_Preview10MiB(benchmark::State &state, PayloadFormat format)
 
 } // namespace
 
-BENCHMARK_CAPTURE(BM_FormatPayload, raw, PayloadFormat::raw)->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(BM_FormatPayload, json, PayloadFormat::json)->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(BM_FormatPayload, binary, PayloadFormat::binary)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_FormatPayload, raw, DisplayFormat::raw)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_FormatPayload, json, DisplayFormat::json)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_FormatPayload, binary, DisplayFormat::binary)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FormatRawNotUtf8)->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(BM_Preview10MiB, raw, PayloadFormat::raw)->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(BM_Preview10MiB, json, PayloadFormat::json)->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(BM_Preview10MiB, binary, PayloadFormat::binary)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_Preview10MiB, raw, DisplayFormat::raw)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_Preview10MiB, json, DisplayFormat::json)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_Preview10MiB, binary, DisplayFormat::binary)->Unit(benchmark::kMicrosecond);
 
 BENCHMARK_MAIN();

@@ -44,7 +44,7 @@ Json randomJson(QRandomGenerator &random, int depth)
     }
 }
 
-QString expectedPreview(const QByteArray &payload, PayloadFormat format, qsizetype maxChars)
+QString expectedPreview(const QByteArray &payload, DisplayFormat format, qsizetype maxChars)
 {
     return formatPayload(payload, format).replace(u'\n', QStringLiteral(" \u23CE ")).left(maxChars);
 }
@@ -68,42 +68,42 @@ private slots:
 void TestFormatPayload::format_data()
 {
     QTest::addColumn<QByteArray>("payload");
-    QTest::addColumn<PayloadFormat>("format");
+    QTest::addColumn<DisplayFormat>("format");
     QTest::addColumn<QString>("expected");
 
     const QString cyrillic = QStringLiteral("Привет, мир");
-    for (const auto format : {PayloadFormat::raw, PayloadFormat::json, PayloadFormat::binary})
+    for (const auto format : {DisplayFormat::raw, DisplayFormat::json, DisplayFormat::binary})
         QTest::addRow("empty %d", int(format)) << QByteArray() << format << QString();
-    QTest::newRow("cyrillic raw") << cyrillic.toUtf8() << PayloadFormat::raw << cyrillic;
-    QTest::newRow("cyrillic json") << QStringLiteral("{\"имя\":\"Мир\"}").toUtf8() << PayloadFormat::json
+    QTest::newRow("cyrillic raw") << cyrillic.toUtf8() << DisplayFormat::raw << cyrillic;
+    QTest::newRow("cyrillic json") << QStringLiteral("{\"имя\":\"Мир\"}").toUtf8() << DisplayFormat::json
                                    << QStringLiteral("{\n  \"имя\": \"Мир\"\n}");
-    QTest::newRow("0xFF raw") << QByteArray("\xFF") << PayloadFormat::raw << QString(QChar(0xFF));
-    QTest::newRow("emoji raw") << QByteArray("\xF0\x9F\x98\x80") << PayloadFormat::raw << QStringLiteral("😀");
-    QTest::newRow("overlong") << QByteArray("\xC0\xAF") << PayloadFormat::raw << QStringLiteral("\u00C0\u00AF");
-    QTest::newRow("surrogate") << QByteArray("x\xED\xA0\x80") << PayloadFormat::raw
+    QTest::newRow("0xFF raw") << QByteArray("\xFF") << DisplayFormat::raw << QString(QChar(0xFF));
+    QTest::newRow("emoji raw") << QByteArray("\xF0\x9F\x98\x80") << DisplayFormat::raw << QStringLiteral("😀");
+    QTest::newRow("overlong") << QByteArray("\xC0\xAF") << DisplayFormat::raw << QStringLiteral("\u00C0\u00AF");
+    QTest::newRow("surrogate") << QByteArray("x\xED\xA0\x80") << DisplayFormat::raw
                                << QStringLiteral("x\u00ED\u00A0\u0080");
-    QTest::newRow("beyond U+10FFFF") << QByteArray("\xF4\x90\x80\x80") << PayloadFormat::raw
+    QTest::newRow("beyond U+10FFFF") << QByteArray("\xF4\x90\x80\x80") << DisplayFormat::raw
                                      << QStringLiteral("\u00F4\u0090\u0080\u0080");
-    QTest::newRow("cut sequence") << QByteArray("a\xE2\x82") << PayloadFormat::raw << QStringLiteral("a\u00E2\u0082");
+    QTest::newRow("cut sequence") << QByteArray("a\xE2\x82") << DisplayFormat::raw << QStringLiteral("a\u00E2\u0082");
 
-    QTest::newRow("seven-line json") << QByteArray(R"({"a":1,"b":[true,null]})") << PayloadFormat::json
+    QTest::newRow("seven-line json") << QByteArray(R"({"a":1,"b":[true,null]})") << DisplayFormat::json
                                      << QStringLiteral("{\n  \"a\": 1,\n  \"b\": [\n    true,\n    null\n  ]\n}");
     QTest::newRow("member order, empties")
-        << QByteArray(R"({"z":{},"a":[],"m":{"y":[{}]}})") << PayloadFormat::json
+        << QByteArray(R"({"z":{},"a":[],"m":{"y":[{}]}})") << DisplayFormat::json
         << QStringLiteral("{\n  \"z\": {},\n  \"a\": [],\n  \"m\": {\n    \"y\": [\n      {}\n    ]\n  }\n}");
-    QTest::newRow("42") << QByteArray(" 42 \n") << PayloadFormat::json << QStringLiteral("42");
-    QTest::newRow("quoted string") << QByteArray(R"("hi")") << PayloadFormat::json << QStringLiteral("\"hi\"");
-    QTest::newRow("not json") << QByteArray("{a:1}") << PayloadFormat::json << QStringLiteral("{a:1}");
-    QTest::newRow("trailing text") << QByteArray("[1] x") << PayloadFormat::json << QStringLiteral("[1] x");
-    QTest::newRow("json from latin-1") << QByteArray("[\"\xE9\"]") << PayloadFormat::json
+    QTest::newRow("42") << QByteArray(" 42 \n") << DisplayFormat::json << QStringLiteral("42");
+    QTest::newRow("quoted string") << QByteArray(R"("hi")") << DisplayFormat::json << QStringLiteral("\"hi\"");
+    QTest::newRow("not json") << QByteArray("{a:1}") << DisplayFormat::json << QStringLiteral("{a:1}");
+    QTest::newRow("trailing text") << QByteArray("[1] x") << DisplayFormat::json << QStringLiteral("[1] x");
+    QTest::newRow("json from latin-1") << QByteArray("[\"\xE9\"]") << DisplayFormat::json
                                        << QStringLiteral("[\n  \"\u00E9\"\n]");
 
-    QTest::newRow("abc dump") << QByteArray("abc") << PayloadFormat::binary
+    QTest::newRow("abc dump") << QByteArray("abc") << DisplayFormat::binary
                               << QStringLiteral("0000  61 62 63") + QString(56 - 14, u' ') + QStringLiteral("abc\n");
     QByteArray seventeen;
     for (int i = 0; i < 17; ++i)
         seventeen.append(char(i * 15));
-    QTest::newRow("17 bytes") << seventeen << PayloadFormat::binary
+    QTest::newRow("17 bytes") << seventeen << DisplayFormat::binary
                               << QStringLiteral("0000  00 0f 1e 2d 3c 4b 5a 69  78 87 96 a5 b4 c3 d2 e1  ...-<KZix.......\n"
                                                 "0010  f0") + QString(56 - 8, u' ') + QStringLiteral(".\n");
 }
@@ -111,7 +111,7 @@ void TestFormatPayload::format_data()
 void TestFormatPayload::format()
 {
     QFETCH(QByteArray, payload);
-    QFETCH(PayloadFormat, format);
+    QFETCH(DisplayFormat, format);
     QFETCH(QString, expected);
     QCOMPARE(formatPayload(payload, format), expected);
 }
@@ -119,7 +119,7 @@ void TestFormatPayload::format()
 void TestFormatPayload::dumpOffsetsWidenPast65535()
 {
     const QByteArray payload(65536 + 20, 'x');
-    const QStringList lines = formatPayload(payload, PayloadFormat::binary).split(u'\n');
+    const QStringList lines = formatPayload(payload, DisplayFormat::binary).split(u'\n');
     QCOMPARE(lines.size(), 4096 + 2 + 1); // the text ends with a line feed
     QVERIFY(lines[4095].startsWith(QStringLiteral("fff0  78 ")));
     QCOMPARE(lines[4095].indexOf(u"xxxx"), 56);
@@ -138,37 +138,37 @@ void TestFormatPayload::jsonIsWrittenAsTheCodecWritesIt()
         const Json value = randomJson(random, 4);
         const std::string compact = value.dump();
         const auto expected = QString::fromStdString(Json::parse(compact).dump(2));
-        QCOMPARE(formatPayload(QByteArray::fromStdString(compact), PayloadFormat::json), expected);
-        QCOMPARE(formatPayload(QByteArray::fromStdString(value.dump(1, '\t')), PayloadFormat::json), expected);
+        QCOMPARE(formatPayload(QByteArray::fromStdString(compact), DisplayFormat::json), expected);
+        QCOMPARE(formatPayload(QByteArray::fromStdString(value.dump(1, '\t')), DisplayFormat::json), expected);
     }
 }
 
 void TestFormatPayload::preview_data()
 {
     QTest::addColumn<QByteArray>("payload");
-    QTest::addColumn<PayloadFormat>("format");
+    QTest::addColumn<DisplayFormat>("format");
     QTest::addColumn<int>("maxChars");
     QTest::addColumn<QString>("expected");
 
-    QTest::newRow("multi-line raw") << QByteArray("one\ntwo\n") << PayloadFormat::raw << 100
+    QTest::newRow("multi-line raw") << QByteArray("one\ntwo\n") << DisplayFormat::raw << 100
                                     << QStringLiteral("one ⏎ two ⏎ ");
-    QTest::newRow("binary ends with the mark") << QByteArray("abc") << PayloadFormat::binary << 100
+    QTest::newRow("binary ends with the mark") << QByteArray("abc") << DisplayFormat::binary << 100
                                                << QStringLiteral("0000  61 62 63") + QString(42, u' ')
                                                       + QStringLiteral("abc ⏎ ");
-    QTest::newRow("json cut") << QByteArray(R"({"a":1,"b":[true,null]})") << PayloadFormat::json << 20
+    QTest::newRow("json cut") << QByteArray(R"({"a":1,"b":[true,null]})") << DisplayFormat::json << 20
                               << QStringLiteral("{ ⏎   \"a\": 1, ⏎   \"b");
     // Far too deep for a recursive writer; the preview reads only what the row shows.
-    QTest::newRow("deep json") << (QByteArray(200000, '[') + QByteArray(200000, ']')) << PayloadFormat::json << 16
+    QTest::newRow("deep json") << (QByteArray(200000, '[') + QByteArray(200000, ']')) << DisplayFormat::json << 16
                                << QStringLiteral("[ ⏎   [ ⏎     [ ");
     QTest::newRow("10 MiB json, broken at its end")
-        << (QByteArray("[\"\xD0\xB6\"") + QByteArray(",1").repeated(5 << 20)) << PayloadFormat::json << 16
+        << (QByteArray("[\"\xD0\xB6\"") + QByteArray(",1").repeated(5 << 20)) << DisplayFormat::json << 16
         << QStringLiteral("[ ⏎   \"ж\", ⏎   1");
 }
 
 void TestFormatPayload::preview()
 {
     QFETCH(QByteArray, payload);
-    QFETCH(PayloadFormat, format);
+    QFETCH(DisplayFormat, format);
     QFETCH(int, maxChars);
     QFETCH(QString, expected);
     QCOMPARE(payloadPreview(payload, format, maxChars), expected);
@@ -212,7 +212,7 @@ void TestFormatPayload::previewEqualsFormattedLine()
                                            : random.bounded(400);
         const QByteArray payload = randomPayload(size);
         const int maxChars = int(random.bounded(1, 300));
-        for (const auto format : {PayloadFormat::raw, PayloadFormat::json, PayloadFormat::binary}) {
+        for (const auto format : {DisplayFormat::raw, DisplayFormat::json, DisplayFormat::binary}) {
             QCOMPARE(payloadPreview(payload, format, maxChars), expectedPreview(payload, format, maxChars));
         }
     }

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "providers/setting_holder.h"
-#include "providers/settings_enums.h"
+#include "models/settings_enums.h"
 
 #include <QColor>
 #include <QVariant>

@@ -164,15 +164,15 @@ QString oneLine(const QString &text, qsizetype maxChars)
 
 } // namespace
 
-QString formatPayload(const QByteArray &payload, PayloadFormat format)
+QString formatPayload(const QByteArray &payload, DisplayFormat format)
 {
     if (payload.isEmpty())
         return {};
-    if (format == PayloadFormat::binary)
+    if (format == DisplayFormat::binary)
         return hexDump(payload, payload.size());
 
     const bool utf8 = isValidUtf8(payload, false);
-    if (format == PayloadFormat::json) {
+    if (format == DisplayFormat::json) {
         QByteArray storage;
         if (const auto json = reindentJson(jsonSource(payload, utf8, storage)))
             return QString::fromStdString(*json);
@@ -180,17 +180,17 @@ QString formatPayload(const QByteArray &payload, PayloadFormat format)
     return decode(payload, utf8);
 }
 
-QString payloadPreview(const QByteArray &payload, PayloadFormat format, qsizetype maxChars)
+QString payloadPreview(const QByteArray &payload, DisplayFormat format, qsizetype maxChars)
 {
     if (payload.isEmpty() || maxChars <= 0)
         return {};
-    if (format == PayloadFormat::binary)
+    if (format == DisplayFormat::binary)
         return oneLine(hexDump(payload, maxChars / kShortestPreviewLine + 1), maxChars);
 
     const bool whole = payload.size() <= previewLookAhead;
     const QByteArrayView judged = QByteArrayView(payload).first(std::min(payload.size(), previewLookAhead));
     const bool utf8 = isValidUtf8(judged, !whole);
-    if (format == PayloadFormat::json) {
+    if (format == DisplayFormat::json) {
         QByteArray storage;
         // UTF-8 is at most four bytes a character; a line feed only lengthens the line.
         const auto json = reindentJson(jsonSource(utf8 ? QByteArrayView(payload) : judged, utf8, storage),

@@ -135,7 +135,7 @@ void TopicTreeModel::setSelectedPath(const QString &path)
 
 void TopicTreeModel::setPreviewFormat(int format)
 {
-    const auto next = PayloadFormat(std::clamp(format, int(PayloadFormat::raw), int(PayloadFormat::binary)));
+    const auto next = DisplayFormat(std::clamp(format, int(DisplayFormat::raw), int(DisplayFormat::binary)));
     if (next == m_previewFormat)
         return;
     m_previewFormat = next;

@@ -110,5 +110,5 @@ private:
     QString m_selectedPath;
     QString m_lastExpanded;
     QElapsedTimer m_sinceLastExpansion;
-    PayloadFormat m_previewFormat = PayloadFormat::raw;
+    DisplayFormat m_previewFormat = DisplayFormat::raw;
 };

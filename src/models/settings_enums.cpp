@@ -1,4 +1,4 @@
-#include "providers/settings_enums.h"
+#include "models/settings_enums.h"
 
 namespace Settings {
 
