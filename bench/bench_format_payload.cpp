@@ -80,5 +80,3 @@ BENCHMARK(BM_FormatRawNotUtf8)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_Preview10MiB, raw, DisplayFormat::raw)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_Preview10MiB, json, DisplayFormat::json)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_Preview10MiB, binary, DisplayFormat::binary)->Unit(benchmark::kMicrosecond);
-
-BENCHMARK_MAIN();

@@ -1,7 +1,6 @@
 // Cost of one store flush: 1 000 records spread over a store that holds 10 000 topics.
 #include "providers/messages_notifier.h"
 
-#include <QCoreApplication>
 #include <benchmark/benchmark.h>
 
 namespace {
@@ -43,13 +42,3 @@ void BM_FlushIntoLargeStore(benchmark::State &state)
 } // namespace
 
 BENCHMARK(BM_FlushIntoLargeStore)->Unit(benchmark::kMicrosecond);
-
-// The store's flush timer needs an application object.
-int main(int argc, char **argv)
-{
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

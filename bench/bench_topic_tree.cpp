@@ -4,7 +4,6 @@
 #include "widgets/topic_tree.h"
 #include "widgets/topic_tree_model.h"
 
-#include <QCoreApplication>
 #include <QDateTime>
 #include <algorithm>
 #include <chrono>
@@ -129,12 +128,3 @@ BENCHMARK(fullyExpandedFlatten)->Arg(100000)->Unit(benchmark::kMillisecond)->Rep
     ->DisplayAggregatesOnly(true);
 
 } // namespace
-
-int main(int argc, char **argv)
-{
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
