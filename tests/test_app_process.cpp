@@ -1,4 +1,6 @@
 // The program as a whole: its boxes in the documents folder, and a second instance refused with a clear message.
+#include "services/box/box.h"
+
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -24,6 +26,8 @@ private slots:
     {
         QTemporaryDir home;
         const QString documents = home.filePath(QStringLiteral("Documents"));
+        // A stored setting, so that the box the first instance holds has content a second one could damage.
+        box::Box::open(documents, QStringLiteral("settings"))->put(QStringLiteral("themeMode"), QStringLiteral("dark"));
 
         QProcess first;
         first.setProcessEnvironment(environmentWithHome(home.path()));
@@ -35,6 +39,16 @@ private slots:
         for (const QString &file : files)
             QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(QDir(documents).filePath(file)), 10000);
         QCOMPARE(first.state(), QProcess::Running);
+        auto boxBytes = [&] {
+            QList<QByteArray> bytes;
+            for (const QString &file : files.mid(0, 3)) {
+                QFile f(QDir(documents).filePath(file));
+                bytes.append(f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray());
+            }
+            return bytes;
+        };
+        const QList<QByteArray> before = boxBytes();
+        QCOMPARE(before[2].size(), 28);
 
         QProcess second;
         second.setProcessEnvironment(environmentWithHome(home.path()));
@@ -44,6 +58,7 @@ private slots:
         const QString error = QString::fromLocal8Bit(second.readAllStandardError());
         QVERIFY2(error.contains(QStringLiteral("in use by another running instance")), qPrintable(error));
         QCOMPARE(first.state(), QProcess::Running);
+        QCOMPARE(boxBytes(), before);
 
         first.kill();
         first.waitForFinished();
