@@ -35,6 +35,38 @@ const BuildInfo &AppScope::buildInfo() const
     return *m_buildInfo;
 }
 
+// ---- connections state ----
+
+ConnectionsNotifier *AppScope::connections()
+{
+    if (!m_connections)
+        m_connections = std::make_unique<ConnectionsNotifier>(storage(), *activeProfileId());
+    return m_connections.get();
+}
+
+ActiveProfileIdNotifier *AppScope::activeProfileId()
+{
+    if (!m_activeProfileId)
+        m_activeProfileId = std::make_unique<ActiveProfileIdNotifier>(storage());
+    return m_activeProfileId.get();
+}
+
+ActiveProfileProvider *AppScope::activeProfile()
+{
+    if (!m_activeProfile)
+        m_activeProfile = std::make_unique<ActiveProfileProvider>(*connections(), *activeProfileId());
+    return m_activeProfile.get();
+}
+
+SubscriptionsProvider *AppScope::subscriptions()
+{
+    if (!m_subscriptions)
+        m_subscriptions = std::make_unique<SubscriptionsProvider>(*activeProfile());
+    return m_subscriptions.get();
+}
+
+// ---- end connections state ----
+
 void AppScope::setQmlInstance(AppScope *scope)
 {
     s_qmlInstance = scope;

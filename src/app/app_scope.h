@@ -2,8 +2,16 @@
 
 #include "utils/build_info.h"
 
+// ---- connections state ----
+#include "providers/active_profile_id_notifier.h"
+#include "providers/active_profile_provider.h"
+#include "providers/connections_notifier.h"
+#include "providers/subscriptions_provider.h"
+// ---- end connections state ----
+
 #include <QObject>
 #include <QtQml/qqmlregistration.h>
+#include <memory>
 #include <optional>
 
 class QQmlEngine;
@@ -19,15 +27,30 @@ class AppScope : public QObject
     QML_NAMED_ELEMENT(App)
     QML_SINGLETON
     Q_PROPERTY(BuildInfo buildInfo READ buildInfo CONSTANT)
+    // ---- connections state ----
+    Q_PROPERTY(ConnectionsNotifier *connections READ connections CONSTANT)
+    Q_PROPERTY(ActiveProfileIdNotifier *activeProfileId READ activeProfileId CONSTANT)
+    Q_PROPERTY(ActiveProfileProvider *activeProfile READ activeProfile CONSTANT)
+    Q_PROPERTY(SubscriptionsProvider *subscriptions READ subscriptions CONSTANT)
+    // ---- end connections state ----
 
 public:
-    // Either value may be left out (tests); reading a missing one throws "override in main".
-    explicit AppScope(StorageService *storage = nullptr, std::optional<BuildInfo> buildInfo = std::nullopt,
+    // Either value may be missing (tests); reading a missing one throws "override in main". There is
+    // deliberately no default constructor: QML would use it in place of create() and make a second,
+    // empty scope.
+    explicit AppScope(StorageService *storage, std::optional<BuildInfo> buildInfo = std::nullopt,
                       QObject *parent = nullptr);
     ~AppScope() override;
 
     [[nodiscard]] StorageService &storage() const;
     [[nodiscard]] const BuildInfo &buildInfo() const;
+
+    // ---- connections state: each holder is created on first use ----
+    [[nodiscard]] ConnectionsNotifier *connections();
+    [[nodiscard]] ActiveProfileIdNotifier *activeProfileId();
+    [[nodiscard]] ActiveProfileProvider *activeProfile();
+    [[nodiscard]] SubscriptionsProvider *subscriptions();
+    // ---- end connections state ----
 
     // The scope that QML engines created afterwards see as `App`.
     static void setQmlInstance(AppScope *scope);
@@ -36,4 +59,10 @@ public:
 private:
     StorageService *m_storage;
     std::optional<BuildInfo> m_buildInfo;
+    // ---- connections state (declared so that dependents are destroyed first) ----
+    std::unique_ptr<ActiveProfileIdNotifier> m_activeProfileId;
+    std::unique_ptr<ConnectionsNotifier> m_connections;
+    std::unique_ptr<ActiveProfileProvider> m_activeProfile;
+    std::unique_ptr<SubscriptionsProvider> m_subscriptions;
+    // ---- end connections state ----
 };

@@ -37,9 +37,11 @@ int intOr(const Json &map, const char *name, int fallback)
         return fallback;
     if (!value->is_number_integer())
         fail(name, "must be an integer");
-    const auto number = value->get<std::int64_t>();
-    if (number < INT32_MIN || number > INT32_MAX)
+    // Unsigned values above the signed 64-bit range must not wrap around into range.
+    if (value->is_number_unsigned() ? value->get<std::uint64_t>() > std::uint64_t(INT32_MAX)
+                                    : (value->get<std::int64_t>() < INT32_MIN || value->get<std::int64_t>() > INT32_MAX))
         fail(name, "is out of range");
+    const auto number = value->get<std::int64_t>();
     return int(number);
 }
 

@@ -10,6 +10,7 @@ template<typename JobT>
 QCoro::Task<void> runJob(JobT &job)
 {
     job.setAutoDelete(false);
+    // Never fall back to the library's plain-text settings file when no keyring can be reached.
     job.setInsecureFallback(false);
     job.start();
     co_await qCoro(&job, &QKeychain::Job::finished);

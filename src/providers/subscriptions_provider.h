@@ -1,0 +1,35 @@
+#pragma once
+
+#include "models/connection_profile.h"
+
+#include <QObject>
+#include <QVariantList>
+#include <QtQml/qqmlregistration.h>
+
+class ActiveProfileProvider;
+
+// The topic filters of the active profile (its own list, shared), or an empty list without one.
+class SubscriptionsProvider : public QObject
+{
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("Owned by App")
+    // Each subscription as {topic, qos}.
+    Q_PROPERTY(QVariantList value READ qmlValue NOTIFY valueChanged)
+
+public:
+    explicit SubscriptionsProvider(const ActiveProfileProvider &activeProfile, QObject *parent = nullptr);
+
+    [[nodiscard]] const SubscriptionList &value() const { return m_value; }
+    [[nodiscard]] QVariantList qmlValue() const;
+
+signals:
+    void valueChanged();
+
+private:
+    [[nodiscard]] SubscriptionList compute() const;
+    void recompute();
+
+    const ActiveProfileProvider &m_activeProfile;
+    SubscriptionList m_value;
+};

@@ -1,0 +1,267 @@
+// The connections state: the profile list, the active id and the two values derived from them.
+#include "app/app_scope.h"
+#include "services/secret_store.h"
+#include "services/storage_service.h"
+#include "support/block_on.h"
+
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQmlExtensionPlugin>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+Q_IMPORT_QML_PLUGIN(TorvikPlugin)
+
+namespace {
+
+ConnectionProfile profileNamed(const QString &name, QList<Subscription> subscriptions = {})
+{
+    return ConnectionProfile::blank().copyWith(
+        {.name = name, .subscriptions = std::make_shared<const QList<Subscription>>(std::move(subscriptions))});
+}
+
+QStringList namesOf(const QList<ConnectionProfile> &profiles)
+{
+    QStringList names;
+    for (const ConnectionProfile &p : profiles)
+        names << p.name;
+    return names;
+}
+
+} // namespace
+
+class ConnectionsStateTest : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<QTemporaryDir> m_dir;
+    SecretStore m_secrets;
+    std::unique_ptr<StorageService> m_storage;
+    std::unique_ptr<AppScope> m_scope;
+
+    AppScope &scope() { return *m_scope; }
+    StorageService &storage() { return *m_storage; }
+
+    // A second scope over the same boxes, as after a restart of the program.
+    void restart()
+    {
+        m_scope.reset();
+        m_storage.reset();
+        m_storage = std::make_unique<StorageService>(m_dir->path(), m_secrets);
+        blockOn(m_storage->init());
+        m_scope = std::make_unique<AppScope>(m_storage.get());
+    }
+
+private slots:
+    void init()
+    {
+        m_dir = std::make_unique<QTemporaryDir>();
+        QVERIFY(m_dir->isValid());
+        restart();
+    }
+
+    void cleanup()
+    {
+        m_scope.reset();
+        m_storage.reset();
+        m_dir.reset();
+    }
+
+    void freshBoxHasNoActiveProfile()
+    {
+        QVERIFY(scope().connections()->value().isEmpty());
+        QCOMPARE(scope().activeProfileId()->value(), std::nullopt);
+        QCOMPARE(scope().activeProfile()->value().has_value(), false);
+        QVERIFY(scope().subscriptions()->value()->isEmpty());
+    }
+
+    void readingStorageWithoutInjectionFails()
+    {
+        AppScope bare(nullptr);
+        for (auto read : {std::function<void()>([&] { (void)bare.storage(); }),
+                          std::function<void()>([&] { (void)bare.buildInfo(); }),
+                          std::function<void()>([&] { (void)bare.connections(); })}) {
+            try {
+                read();
+                QFAIL("no error");
+            } catch (const std::logic_error &error) {
+                QCOMPARE(QString::fromUtf8(error.what()), QStringLiteral("override in main"));
+            }
+        }
+    }
+
+    // Each save replaces the list once, with the new profile at its sorted place and freshly decoded records.
+    void saveReplacesTheListAndStoresThePassword()
+    {
+        ConnectionsNotifier &connections = *scope().connections();
+        QSignalSpy replaced(&connections, &ConnectionsNotifier::valueChanged);
+
+        const ConnectionProfile beta = profileNamed(QStringLiteral("beta"));
+        blockOn(connections.save(beta, QStringLiteral("beta-secret")));
+        blockOn(connections.save(profileNamed(QStringLiteral("Alpha")), QString()));
+        QCOMPARE(replaced.count(), 2);
+        QCOMPARE(namesOf(connections.value()), QStringList({"Alpha", "beta"}));
+        QCOMPARE(connections.qmlValue().at(1).toMap().value(QStringLiteral("name")).toString(), QStringLiteral("beta"));
+        QCOMPARE(blockOn(storage().readPassword(beta.id)), std::optional(QStringLiteral("beta-secret")));
+        QCOMPARE(blockOn(storage().readPassword(connections.value().at(0).id)), std::nullopt);
+
+        // Saving again with an empty password removes the stored one.
+        blockOn(connections.save(beta.copyWith({.port = 1884}), QString()));
+        QCOMPARE(replaced.count(), 3);
+        QCOMPARE(connections.value().at(1).port, 1884);
+        QCOMPARE(blockOn(storage().readPassword(beta.id)), std::nullopt);
+
+        // Profiles survive a restart.
+        restart();
+        QCOMPARE(namesOf(scope().connections()->value()), QStringList({"Alpha", "beta"}));
+    }
+
+    void savingTheActiveProfileReachesItsSubscriptionsAtOnce()
+    {
+        const ConnectionProfile profile = profileNamed(QStringLiteral("p"), {{QStringLiteral("a/#"), 0}});
+        blockOn(scope().connections()->save(profile, QString()));
+        blockOn(scope().activeProfileId()->setId(profile.id));
+        QCOMPARE(scope().subscriptions()->value()->size(), 1);
+
+        QSignalSpy activeChanged(scope().activeProfile(), &ActiveProfileProvider::valueChanged);
+        QSignalSpy subscriptionsChanged(scope().subscriptions(), &SubscriptionsProvider::valueChanged);
+        const auto longer = std::make_shared<const QList<Subscription>>(
+            QList<Subscription>{{QStringLiteral("a/#"), 0}, {QStringLiteral("b/+"), 2}});
+        blockOn(scope().connections()->save(profile.copyWith({.subscriptions = longer}), QString()));
+
+        QCOMPARE(activeChanged.count(), 1);
+        QCOMPARE(subscriptionsChanged.count(), 1);
+        const SubscriptionList &now = scope().subscriptions()->value();
+        QCOMPARE(now->size(), 2);
+        QCOMPARE(now->at(1).topic, QStringLiteral("b/+"));
+        QCOMPARE(now->at(1).qos, 2);
+        // The active profile's own list, from the freshly read record.
+        QCOMPARE(now.get(), scope().activeProfile()->value()->subscriptions.get());
+        QVERIFY(now.get() != longer.get());
+
+        // The active id is remembered across a restart.
+        restart();
+        QCOMPARE(scope().activeProfile()->value()->id, profile.id);
+        QCOMPARE(scope().subscriptions()->value()->size(), 2);
+    }
+
+    void deletingProfiles()
+    {
+        ConnectionsNotifier &connections = *scope().connections();
+        const ConnectionProfile active = profileNamed(QStringLiteral("active"), {{QStringLiteral("t"), 1}});
+        const ConnectionProfile other = profileNamed(QStringLiteral("other"));
+        blockOn(connections.save(active, QStringLiteral("pw")));
+        blockOn(connections.save(other, QString()));
+        blockOn(scope().activeProfileId()->setId(active.id));
+
+        QSignalSpy listReplaced(&connections, &ConnectionsNotifier::valueChanged);
+        QSignalSpy idReplaced(scope().activeProfileId(), &ActiveProfileIdNotifier::valueChanged);
+        QSignalSpy subscriptionsChanged(scope().subscriptions(), &SubscriptionsProvider::valueChanged);
+
+        // Another profile: the active one stays.
+        blockOn(connections.remove(other.id));
+        QCOMPARE(namesOf(connections.value()), QStringList{"active"});
+        QCOMPARE(scope().activeProfileId()->value(), std::optional(active.id));
+        QCOMPARE(scope().activeProfile()->value()->id, active.id);
+        QCOMPARE(subscriptionsChanged.count(), 1); // the record was read afresh
+
+        // The active profile: list, id, stored id, derived values and password all go.
+        blockOn(connections.remove(active.id));
+        QVERIFY(connections.value().isEmpty());
+        QCOMPARE(scope().activeProfileId()->value(), std::nullopt);
+        QVERIFY(!storage().settingsBox().contains(QStringLiteral("activeProfileId")));
+        QCOMPARE(scope().activeProfile()->value().has_value(), false);
+        QVERIFY(scope().subscriptions()->value()->isEmpty());
+        QCOMPARE(blockOn(storage().readPassword(active.id)), std::nullopt);
+        QCOMPARE(listReplaced.count(), 2);
+        QCOMPARE(idReplaced.count(), 1);
+        QCOMPARE(subscriptionsChanged.count(), 2);
+    }
+
+    void anActiveIdWithoutAProfileGivesNoActiveProfile()
+    {
+        blockOn(scope().connections()->save(profileNamed(QStringLiteral("p")), QString()));
+        blockOn(scope().activeProfileId()->setId(QStringLiteral("gone")));
+        QCOMPARE(scope().activeProfile()->value().has_value(), false);
+        QVERIFY(scope().subscriptions()->value()->isEmpty());
+        QCOMPARE(scope().activeProfileId()->value(), std::optional(QStringLiteral("gone")));
+    }
+
+    void failedStorageKeepsTheListButNotTheId()
+    {
+        ConnectionsNotifier &connections = *scope().connections();
+        const ConnectionProfile kept = profileNamed(QStringLiteral("kept"));
+        blockOn(connections.save(kept, QString()));
+        QSignalSpy listReplaced(&connections, &ConnectionsNotifier::valueChanged);
+
+        storage().profilesBox().close();
+        QVERIFY_THROWS_EXCEPTION(box::BoxError, blockOn(connections.save(profileNamed(QStringLiteral("new")), QString())));
+        QVERIFY_THROWS_EXCEPTION(box::BoxError, blockOn(connections.remove(kept.id)));
+        QCOMPARE(listReplaced.count(), 0);
+        QCOMPARE(namesOf(connections.value()), QStringList{"kept"});
+
+        // The id is replaced before the write, so observers see it even though the write fails.
+        QSignalSpy idReplaced(scope().activeProfileId(), &ActiveProfileIdNotifier::valueChanged);
+        storage().settingsBox().close();
+        QVERIFY_THROWS_EXCEPTION(box::BoxError, blockOn(scope().activeProfileId()->setId(kept.id)));
+        QCOMPARE(idReplaced.count(), 1);
+        QCOMPARE(scope().activeProfileId()->value(), std::optional(kept.id));
+        QCOMPARE(scope().activeProfile()->value()->name, QStringLiteral("kept"));
+    }
+
+    // Views bind to the values and start the operations through the App singleton.
+    void viewsSeeAndChangeTheState()
+    {
+        AppScope::setQmlInstance(&scope());
+        QQmlEngine engine;
+        QQmlComponent component(&engine);
+        component.setData(R"(
+            import QtQml
+            import Torvik
+            QtObject {
+                property var names: App.connections.value.map(p => p.name)
+                property var activeName: App.activeProfile.value ? App.activeProfile.value.name : "none"
+                property var topics: App.subscriptions.value.map(s => s.topic + ":" + s.qos)
+                property var results: []
+                function run(task) { task.then(error => results = results.concat([error])) }
+                function save(profile) { run(App.connections.saveFromQml(profile, "")) }
+                function activate(id) { run(App.activeProfileId.setIdFromQml(id)) }
+                function remove(id) { run(App.connections.removeFromQml(id)) }
+            })",
+                          QUrl());
+        std::unique_ptr<QObject> view(component.create());
+        QVERIFY2(view, qPrintable(component.errorString()));
+
+        QMetaObject::invokeMethod(view.get(), "save",
+                                  Q_ARG(QVariant, QVariantMap({{"id", "q1"}, {"name", "From view"}, {"port", 1884},
+                                                               {"subscriptions", QVariantList{QVariantMap{
+                                                                                     {"topic", "a/#"}, {"qos", 1}}}}})));
+        QTRY_COMPARE(view->property("results").toStringList(), QStringList{QString()});
+        QCOMPARE(view->property("names").toStringList(), QStringList{"From view"});
+        QCOMPARE(scope().connections()->value().at(0).port, 1884);
+
+        QMetaObject::invokeMethod(view.get(), "activate", Q_ARG(QVariant, QStringLiteral("q1")));
+        QTRY_COMPARE(view->property("results").toStringList().size(), 2);
+        QCOMPARE(view->property("activeName").toString(), QStringLiteral("From view"));
+        QCOMPARE(view->property("topics").toStringList(), QStringList{"a/#:1"});
+
+        // A record that cannot be read is refused with the reason; nothing changes.
+        QMetaObject::invokeMethod(view.get(), "save",
+                                  Q_ARG(QVariant, QVariantMap({{"id", "q2"}, {"port", 1.5}})));
+        QTRY_COMPARE(view->property("results").toStringList().size(), 3);
+        QVERIFY(view->property("results").toStringList().at(2).contains(QStringLiteral("\"port\"")));
+        QCOMPARE(view->property("names").toStringList(), QStringList{"From view"});
+
+        QMetaObject::invokeMethod(view.get(), "remove", Q_ARG(QVariant, QStringLiteral("q1")));
+        QTRY_COMPARE(view->property("results").toStringList().size(), 4);
+        QCOMPARE(view->property("names").toStringList(), QStringList());
+        QCOMPARE(view->property("activeName").toString(), QStringLiteral("none"));
+        QCOMPARE(view->property("topics").toStringList(), QStringList());
+        AppScope::setQmlInstance(nullptr);
+    }
+};
+
+QTEST_GUILESS_MAIN(ConnectionsStateTest)
+#include "test_connections_state.moc"

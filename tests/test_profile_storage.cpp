@@ -1,0 +1,278 @@
+// Profiles in the "profiles" box and passwords in the system keyring (the Secret Service started by test.sh).
+#include "services/secret_store.h"
+#include "services/storage_service.h"
+#include "support/block_on.h"
+
+#include <QDirIterator>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+#include <cstdio>
+
+namespace {
+
+// Set in the child process that runs without any reachable keyring.
+const char *const kChildFlag = "TORVIK_TEST_NO_KEYRING_CHILD";
+const char *const kChildDirVar = "TORVIK_TEST_CHILD_BOX_DIR";
+const char *const kChildSecret = "unseen-Pa55-7d3f";
+
+ConnectionProfile named(const QString &name)
+{
+    return ConnectionProfile::blank().copyWith({.name = name});
+}
+
+QStringList namesOf(const QList<ConnectionProfile> &profiles)
+{
+    QStringList names;
+    for (const ConnectionProfile &p : profiles)
+        names << p.name;
+    return names;
+}
+
+// Files under `root` (hidden ones included) whose bytes contain `needle`.
+QStringList filesContaining(const QString &root, const QByteArray &needle)
+{
+    QStringList found;
+    QDirIterator it(root, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        QFile file(it.next());
+        if (file.open(QIODevice::ReadOnly) && file.readAll().contains(needle))
+            found << file.fileName();
+    }
+    return found;
+}
+
+// The child's whole run: every keyring operation must fail with the keyring error; prints one line each.
+int runWithoutKeyring(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    SecretStore secrets;
+    StorageService storage(qEnvironmentVariable(kChildDirVar), secrets);
+    blockOn(storage.init());
+    const ConnectionProfile profile = ConnectionProfile::blank();
+    blockOn(storage.saveProfile(profile));
+
+    int unexpected = 0;
+    auto expectKeyringError = [&](const char *what, auto task) {
+        try {
+            (void)blockOn(std::move(task));
+            std::printf("%s: succeeded\n", what);
+            ++unexpected;
+        } catch (const SecretStoreError &error) {
+            std::printf("%s: %s\n", what, error.what());
+        }
+    };
+    expectKeyringError("write", storage.writePassword(profile.id, QString::fromLatin1(kChildSecret)));
+    expectKeyringError("read", storage.readPassword(profile.id));
+    expectKeyringError("clear", storage.writePassword(profile.id, QString()));
+    expectKeyringError("delete", storage.deleteProfile(profile.id));
+    std::fflush(stdout);
+    return unexpected;
+}
+
+} // namespace
+
+class ProfileStorageTest : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_dir;
+    SecretStore m_secrets;
+    std::unique_ptr<StorageService> m_storage;
+
+    StorageService &storage() { return *m_storage; }
+
+private slots:
+    void init()
+    {
+        QVERIFY(m_dir.isValid());
+        QDir(m_dir.path()).removeRecursively();
+        QDir().mkpath(m_dir.path());
+        m_storage = std::make_unique<StorageService>(m_dir.path(), m_secrets);
+        blockOn(m_storage->init());
+    }
+
+    void cleanup() { m_storage.reset(); }
+
+    void saveReplacesTheRecordWithTheSameId()
+    {
+        const ConnectionProfile first = named(QStringLiteral("one"));
+        blockOn(storage().saveProfile(first));
+        blockOn(storage().saveProfile(first.copyWith({.name = QStringLiteral("two"), .port = 1884})));
+        const auto profiles = storage().listProfiles();
+        QCOMPARE(profiles.size(), 1);
+        QCOMPARE(profiles[0].id, first.id);
+        QCOMPARE(profiles[0].name, QStringLiteral("two"));
+        QCOMPARE(profiles[0].port, 1884);
+    }
+
+    void listIsSortedByLowerCasedName()
+    {
+        for (const char *name : {"beta", "Alpha", "alpha2", "Ärger", "Zulu"})
+            blockOn(storage().saveProfile(named(QString::fromUtf8(name))));
+        QCOMPARE(namesOf(storage().listProfiles()),
+                 QStringList({"Alpha", "alpha2", "beta", "Zulu", QString::fromUtf8("Ärger")}));
+    }
+
+    void deletingRemovesTheActiveIdOnlyForTheActiveProfile()
+    {
+        const ConnectionProfile active = named(QStringLiteral("active"));
+        const ConnectionProfile other = named(QStringLiteral("other"));
+        blockOn(storage().saveProfile(active));
+        blockOn(storage().saveProfile(other));
+        blockOn(storage().setActiveProfileId(active.id));
+
+        blockOn(storage().deleteProfile(other.id));
+        QCOMPARE(storage().activeProfileId(), std::optional(active.id));
+        QCOMPARE(namesOf(storage().listProfiles()), QStringList{"active"});
+
+        blockOn(storage().deleteProfile(active.id));
+        QCOMPARE(storage().activeProfileId(), std::nullopt);
+        QVERIFY(!storage().settingsBox().contains(QStringLiteral("activeProfileId")));
+        QVERIFY(storage().listProfiles().isEmpty());
+    }
+
+    void deletingAMissingIdChangesNothing()
+    {
+        const ConnectionProfile kept = named(QStringLiteral("kept"));
+        blockOn(storage().saveProfile(kept));
+        blockOn(storage().setActiveProfileId(kept.id));
+        const qint64 profilesEnd = storage().profilesBox().writePosition();
+
+        blockOn(storage().deleteProfile(QStringLiteral("no-such-id")));
+
+        QCOMPARE(storage().profilesBox().writePosition(), profilesEnd);
+        QCOMPARE(storage().activeProfileId(), std::optional(kept.id));
+        QCOMPARE(namesOf(storage().listProfiles()), QStringList{"kept"});
+    }
+
+    void undecodableRecordsAreSkippedAndKept()
+    {
+        const ConnectionProfile good = named(QStringLiteral("good"));
+        blockOn(storage().saveProfile(good));
+        const std::vector<std::pair<QString, box::Value>> bad = {
+            {QStringLiteral("k-not-json"), QStringLiteral("{not json")},
+            {QStringLiteral("k-no-id"), QStringLiteral(R"({"name":"nameless"})")},
+            {QStringLiteral("k-port-text"), QStringLiteral(R"({"id":"k-port-text","port":"1883"})")},
+            {QStringLiteral("k-array"), QStringLiteral("[1,2]")},
+            {QStringLiteral("k-boolean"), true},
+        };
+        for (const auto &[key, value] : bad) {
+            storage().profilesBox().put(key, value);
+            // One warning naming the record's key.
+            QTest::ignoreMessage(QtWarningMsg,
+                                 QRegularExpression(QLatin1Char(' ') + QRegularExpression::escape(key) + QLatin1String(" : .+")));
+        }
+        QTest::failOnWarning(QRegularExpression(QStringLiteral(".*")));
+
+        QCOMPARE(namesOf(storage().listProfiles()), QStringList{"good"});
+
+        for (const auto &[key, value] : bad)
+            QCOMPARE(storage().profilesBox().get(key), std::optional(value));
+        QCOMPARE(storage().profilesBox().size(), int(bad.size()) + 1);
+    }
+
+    void passwordsLiveInTheKeyringUnderTheirKey()
+    {
+        const QString id = ConnectionProfile::blank().id;
+        const QString first = QStringLiteral("first-Pa55-") + id.left(8);
+        const QString second = QStringLiteral("second-Pa55-") + id.left(8);
+
+        QCOMPARE(blockOn(storage().readPassword(id)), std::nullopt);
+        blockOn(storage().writePassword(id, first));
+        QCOMPARE(blockOn(storage().readPassword(id)), std::optional(first));
+        blockOn(storage().writePassword(id, second));
+        QCOMPARE(blockOn(storage().readPassword(id)), std::optional(second));
+        // The keyring entry is "pwd_" + id.
+        QCOMPARE(blockOn(m_secrets.read(QStringLiteral("pwd_") + id)), std::optional(second));
+
+        // Never in the box files, nor in the keyring's files in the clear.
+        QCOMPARE(filesContaining(m_dir.path(), second.toUtf8()), QStringList());
+        if (qEnvironmentVariableIsSet("TORVIK_TEST_KEYRING_HOME"))
+            QCOMPARE(filesContaining(qEnvironmentVariable("TORVIK_TEST_KEYRING_HOME"), second.toUtf8()), QStringList());
+
+        // An empty password deletes the entry: none, not an empty text.
+        blockOn(storage().writePassword(id, QString()));
+        QCOMPARE(blockOn(storage().readPassword(id)), std::nullopt);
+        blockOn(storage().writePassword(id, QString())); // deleting again is harmless
+    }
+
+    void deletingAProfileDeletesItsPassword()
+    {
+        const ConnectionProfile profile = named(QStringLiteral("with password"));
+        blockOn(storage().saveProfile(profile));
+        blockOn(storage().writePassword(profile.id, QStringLiteral("gone-soon")));
+        blockOn(storage().deleteProfile(profile.id));
+        QCOMPARE(blockOn(storage().readPassword(profile.id)), std::nullopt);
+    }
+
+    // Without a reachable keyring every password operation fails with a clear error and nothing is written
+    // anywhere else. The keyring library settles its backend once per process, so this runs in a child.
+    void noKeyringMeansAClearErrorAndNoFallback_data()
+    {
+        // The desktop decides which keyring the library talks to: the Secret Service, or the wallet daemon.
+        QTest::addColumn<QString>("desktop");
+        QTest::addColumn<QString>("desktopVersion");
+        QTest::newRow("secret service") << QString() << QString();
+        QTest::newRow("wallet") << QStringLiteral("KDE") << QStringLiteral("4");
+    }
+
+    void noKeyringMeansAClearErrorAndNoFallback()
+    {
+        QFETCH(QString, desktop);
+        QFETCH(QString, desktopVersion);
+        QTemporaryDir sandbox;
+        QVERIFY(sandbox.isValid());
+        const QString home = sandbox.filePath(QStringLiteral("home"));
+        const QString boxes = sandbox.filePath(QStringLiteral("boxes"));
+        QVERIFY(QDir().mkpath(home) && QDir().mkpath(boxes));
+
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        for (const char *name : {"XDG_CURRENT_DESKTOP", "DESKTOP_SESSION", "KDE_FULL_SESSION", "KDE_SESSION_VERSION",
+                                 "GNOME_DESKTOP_SESSION_ID", "DISPLAY", "WAYLAND_DISPLAY"})
+            env.remove(QString::fromLatin1(name));
+        env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"),
+                   QStringLiteral("unix:path=") + sandbox.filePath(QStringLiteral("no-bus")));
+        env.insert(QStringLiteral("HOME"), home);
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/.config"));
+        env.insert(QStringLiteral("XDG_DATA_HOME"), home + QStringLiteral("/.local/share"));
+        env.insert(QString::fromLatin1(kChildFlag), QStringLiteral("1"));
+        env.insert(QString::fromLatin1(kChildDirVar), boxes);
+        if (!desktop.isEmpty()) {
+            env.insert(QStringLiteral("XDG_CURRENT_DESKTOP"), desktop);
+            env.insert(QStringLiteral("KDE_SESSION_VERSION"), desktopVersion);
+        }
+
+        QProcess child;
+        child.setProcessEnvironment(env);
+        child.setWorkingDirectory(sandbox.path());
+        child.start(QCoreApplication::applicationFilePath(), {});
+        QVERIFY(child.waitForFinished(60000));
+        const QString output = QString::fromUtf8(child.readAllStandardOutput());
+        QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0,
+                 qPrintable(output + QString::fromUtf8(child.readAllStandardError())));
+
+        const QStringList lines = output.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        QCOMPARE(lines.size(), 4);
+        for (const QString &line : lines) {
+            // "<operation>: The system keyring is unavailable (<what failed>: <why>)"
+            QVERIFY2(line.contains(QStringLiteral("system keyring is unavailable")), qPrintable(line));
+            const QString why = line.section(QStringLiteral("failed: "), 1);
+            QVERIFY2(why.size() > 3, qPrintable(line));
+        }
+        QCOMPARE(filesContaining(sandbox.path(), kChildSecret), QStringList());
+    }
+};
+
+int main(int argc, char *argv[])
+{
+    if (qEnvironmentVariableIsSet(kChildFlag))
+        return runWithoutKeyring(argc, argv);
+    QCoreApplication app(argc, argv);
+    ProfileStorageTest test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "test_profile_storage.moc"
