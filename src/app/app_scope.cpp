@@ -67,6 +67,33 @@ SubscriptionsProvider *AppScope::subscriptions()
 
 // ---- end connections state ----
 
+// ---- mqtt session ----
+
+MqttService *AppScope::mqttService()
+{
+    if (!m_mqttService)
+        m_mqttService = std::make_unique<MqttService>();
+    return m_mqttService.get();
+}
+
+ConnStateProvider *AppScope::connState()
+{
+    if (!m_connState)
+        m_connState = std::make_unique<ConnStateProvider>(*mqttService());
+    return m_connState.get();
+}
+
+ConnectionActions *AppScope::connectionActions()
+{
+    if (!m_connectionActions)
+        // The message store's resetFor joins here once the store is part of the scope.
+        m_connectionActions = std::make_unique<ConnectionActions>(*connections(), *activeProfileId(),
+                                                                  *subscriptions(), storage(), *mqttService(), [] {});
+    return m_connectionActions.get();
+}
+
+// ---- end mqtt session ----
+
 void AppScope::setQmlInstance(AppScope *scope)
 {
     s_qmlInstance = scope;

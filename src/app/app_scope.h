@@ -9,6 +9,12 @@
 #include "providers/subscriptions_provider.h"
 // ---- end connections state ----
 
+// ---- mqtt session ----
+#include "providers/conn_state_provider.h"
+#include "providers/connection_actions.h"
+#include "services/mqtt_service.h"
+// ---- end mqtt session ----
+
 #include <QObject>
 #include <QtQml/qqmlregistration.h>
 #include <memory>
@@ -33,6 +39,11 @@ class AppScope : public QObject
     Q_PROPERTY(ActiveProfileProvider *activeProfile READ activeProfile CONSTANT)
     Q_PROPERTY(SubscriptionsProvider *subscriptions READ subscriptions CONSTANT)
     // ---- end connections state ----
+    // ---- mqtt session ----
+    Q_PROPERTY(MqttService *mqttService READ mqttService CONSTANT)
+    Q_PROPERTY(ConnStateProvider *connState READ connState CONSTANT)
+    Q_PROPERTY(ConnectionActions *connectionActions READ connectionActions CONSTANT)
+    // ---- end mqtt session ----
 
 public:
     // Either value may be missing (tests); reading a missing one throws "override in main". There is
@@ -52,6 +63,14 @@ public:
     [[nodiscard]] SubscriptionsProvider *subscriptions();
     // ---- end connections state ----
 
+    // ---- mqtt session: each holder is created on first use; the service drops its connection when the
+    // scope is torn down ----
+    [[nodiscard]] MqttService *mqttService();
+    // Starts following the service's states on its first read.
+    [[nodiscard]] ConnStateProvider *connState();
+    [[nodiscard]] ConnectionActions *connectionActions();
+    // ---- end mqtt session ----
+
     // The scope that QML engines created afterwards see as `App`.
     static void setQmlInstance(AppScope *scope);
     static AppScope *create(QQmlEngine *qmlEngine, QJSEngine *jsEngine);
@@ -65,4 +84,9 @@ private:
     std::unique_ptr<ActiveProfileProvider> m_activeProfile;
     std::unique_ptr<SubscriptionsProvider> m_subscriptions;
     // ---- end connections state ----
+    // ---- mqtt session (declared so that dependents are destroyed first) ----
+    std::unique_ptr<MqttService> m_mqttService;
+    std::unique_ptr<ConnStateProvider> m_connState;
+    std::unique_ptr<ConnectionActions> m_connectionActions;
+    // ---- end mqtt session ----
 };

@@ -103,6 +103,16 @@ std::optional<int> MqttService::publish(const QString &topic, const QString &pay
     return id;
 }
 
+QString MqttService::publishFromQml(const QString &topic, const QString &payload, int qos, bool retain)
+{
+    try {
+        publish(topic, payload, qos, retain);
+    } catch (const std::exception &error) {
+        return QString::fromUtf8(error.what());
+    }
+    return {};
+}
+
 QCoro::Task<void> MqttService::dispose()
 {
     co_await disconnect();

@@ -38,6 +38,8 @@ public:
     // None when no client is held (no record); throws MqttError when not connected or the topic is not
     // publishable (no record). Otherwise the message identifier, after emitting the outgoing record.
     std::optional<int> publish(const QString &topic, const QString &payload, int qos, bool retain);
+    // For views: "" when sent (or when no client is held), else the error text.
+    Q_INVOKABLE QString publishFromQml(const QString &topic, const QString &payload, int qos, bool retain);
     // Disconnects, then ends the three streams (`closed`); nothing is emitted afterwards.
     QCoro::Task<void> dispose();
 

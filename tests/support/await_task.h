@@ -1,20 +1,18 @@
 #pragma once
 
-#include <QCoro/QCoroTask>
+#include "support/block_on.h"
+
 #include <QString>
 #include <exception>
 #include <optional>
 
 // Runs the task to its end in a nested event loop; the text of the error it raised, or none.
-inline std::optional<QString> awaitTask(QCoro::Task<void> task)
+inline std::optional<QString> awaitTask(QCoro::Task<> task)
 {
-    std::optional<QString> error;
-    QCoro::waitFor([&]() -> QCoro::Task<void> {
-        try {
-            co_await std::move(task);
-        } catch (const std::exception &failure) {
-            error = QString::fromUtf8(failure.what());
-        }
-    }());
-    return error;
+    try {
+        blockOn(std::move(task));
+    } catch (const std::exception &failure) {
+        return QString::fromUtf8(failure.what());
+    }
+    return std::nullopt;
 }
