@@ -33,6 +33,7 @@ using namespace std::chrono_literals;
 namespace {
 
 constexpr auto kConnackWait = 5s;
+constexpr std::chrono::nanoseconds kHandOverSpacing = 1ms;
 constexpr int kMaxAttempts = 3;
 // How long a probe of the address may take when a connect failed before the broker answered.
 constexpr int kProbeMillis = 3000;
@@ -182,6 +183,20 @@ QString probeFailure(const QString &host, int port, bool tls, const QString &cli
     if (reason.isEmpty())
         reason = QStringLiteral("cannot connect to %1:%2: %3").arg(host).arg(port).arg(clientText);
     return reason;
+}
+
+// The local time of an arrival. The offset from UTC is looked up at most once a second per thread: a
+// full local-time conversion for every message costs more than the rest of the hand-over.
+QDateTime arrivalTime()
+{
+    thread_local qint64 offsetValidUntil = 0;
+    thread_local int offset = 0;
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    if (now >= offsetValidUntil) {
+        offset = QDateTime::currentDateTime().offsetFromUtc();
+        offsetValidUntil = now + 1000;
+    }
+    return QDateTime::fromMSecsSinceEpoch(now, Qt::OffsetFromUTC, offset);
 }
 
 // The outcome of one awaited client operation.
@@ -365,6 +380,10 @@ MqttSession::MqttSession(const ConnectionProfile &profile, const std::optional<Q
     } catch (const mqtt::exception &error) {
         throw MqttError(QStringLiteral("cannot use the address %1: %2").arg(uri, callError(error)).toStdString());
     }
+    m_handOverTimer.setSingleShot(true);
+    m_handOverTimer.setTimerType(Qt::PreciseTimer);
+    m_handOverTimer.setInterval(kHandOverSpacing / 1ms);
+    connect(&m_handOverTimer, &QTimer::timeout, this, &MqttSession::handOver);
     m_inbox->receiver = this;
     // The handlers hold the inbox by address: the client that calls them is destroyed before it.
     detail::SessionInbox *inbox = m_inbox.get();
@@ -385,8 +404,8 @@ MqttSession::MqttSession(const ConnectionProfile &profile, const std::optional<Q
         const mqtt::binary_ref &payload = message->get_payload_ref();
         inbox->add(std::make_shared<const MqttMessageRecord>(MqttMessageRecord{
             QString::fromStdString(message->get_topic()),
-            payload ? QByteArray(payload.data(), qsizetype(payload.size())) : QByteArray(),
-            message->get_qos(), message->is_retained(), QDateTime::currentDateTime(), false}));
+            payload ? QByteArray(payload.data(), qsizetype(payload.size())) : QByteArray(), message->get_qos(),
+            message->is_retained(), arrivalTime(), false}));
     });
 }
 
@@ -546,6 +565,20 @@ void MqttSession::onBrokerDisconnect()
 
 void MqttSession::drainInbox()
 {
+    if (m_handOverTimer.isActive())
+        return;
+    // Under a flood every message would wake this thread on its own: hand-overs are spaced a millisecond
+    // apart instead, so that each carries what arrived meanwhile.
+    if (m_sinceHandOver.isValid() && m_sinceHandOver.nsecsElapsed() < kHandOverSpacing.count()) {
+        m_handOverTimer.start();
+        return;
+    }
+    handOver();
+}
+
+void MqttSession::handOver()
+{
+    m_sinceHandOver.start();
     MqttMessageBatch batch = m_inbox->take();
     if (!batch.isEmpty())
         emit messagesArrived(batch);

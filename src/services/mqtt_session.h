@@ -5,7 +5,9 @@
 #include "services/mqtt_message_record.h"
 
 #include <QCoro/QCoroTask>
+#include <QElapsedTimer>
 #include <QObject>
+#include <QTimer>
 #include <QString>
 #include <memory>
 #include <optional>
@@ -63,6 +65,7 @@ private:
     void onReconnectAttempt();
     void onBrokerDisconnect();
     void drainInbox();
+    void handOver();
     QCoro::Task<void> subscribeAgainThenReport();
 
     MqttProtocol m_protocol;
@@ -75,6 +78,8 @@ private:
     std::unique_ptr<mqtt::async_client> m_client;
     // Filters subscribed through this client, in order, with their QoS.
     QList<Subscription> m_filters;
+    QTimer m_handOverTimer;
+    QElapsedTimer m_sinceHandOver;
     bool m_reconnecting = false;
     int m_reconnectAttempts = 0;
 };
