@@ -112,9 +112,9 @@ LocalizedTexts *AppScope::texts()
 // --- message store
 MessagesNotifier *AppScope::messages()
 {
-    // The session's messagesReceived signal is connected here once the MQTT service exists.
+    // The store takes every record the session delivers, arrived or published.
     if (!m_messages)
-        m_messages = new MessagesNotifier(this);
+        m_messages = new MessagesNotifier(mqttService(), this);
     return m_messages;
 }
 // --- end message store
@@ -126,6 +126,33 @@ TopicFilterNotifier *AppScope::topicFilter()
     return m_topicFilter;
 }
 // --- end topic filter
+
+// ---- mqtt session ----
+
+MqttService *AppScope::mqttService()
+{
+    if (!m_mqttService)
+        m_mqttService = std::make_unique<MqttService>();
+    return m_mqttService.get();
+}
+
+ConnStateProvider *AppScope::connState()
+{
+    if (!m_connState)
+        m_connState = std::make_unique<ConnStateProvider>(*mqttService());
+    return m_connState.get();
+}
+
+ConnectionActions *AppScope::connectionActions()
+{
+    if (!m_connectionActions)
+        m_connectionActions = std::make_unique<ConnectionActions>(*connections(), *activeProfileId(),
+                                                                  *subscriptions(), storage(), *mqttService(),
+                                                                  [this] { messages()->resetFor(); });
+    return m_connectionActions.get();
+}
+
+// ---- end mqtt session ----
 
 void AppScope::setQmlInstance(AppScope *scope)
 {

@@ -26,6 +26,12 @@
 #include "l10n/localized_texts.h"
 // ---- end localization ----
 
+// ---- mqtt session ----
+#include "providers/conn_state_provider.h"
+#include "providers/connection_actions.h"
+#include "services/mqtt_service.h"
+// ---- end mqtt session ----
+
 #include <QObject>
 #include <QtQml/qqmlregistration.h>
 #include <memory>
@@ -82,6 +88,11 @@ class AppScope : public QObject
     Q_MOC_INCLUDE("providers/topic_filter_notifier.h")
     Q_PROPERTY(TopicFilterNotifier *topicFilter READ topicFilter CONSTANT)
     // --- end topic filter
+    // ---- mqtt session ----
+    Q_PROPERTY(MqttService *mqttService READ mqttService CONSTANT)
+    Q_PROPERTY(ConnStateProvider *connState READ connState CONSTANT)
+    Q_PROPERTY(ConnectionActions *connectionActions READ connectionActions CONSTANT)
+    // ---- end mqtt session ----
 
 public:
     // Either value may be missing (tests); reading a missing one throws "override in main". There is
@@ -126,6 +137,14 @@ public:
     // --- message store
     [[nodiscard]] MessagesNotifier *messages();
     // --- end message store
+
+    // ---- mqtt session: each holder is created on first use; the service drops its connection when the
+    // scope is torn down ----
+    [[nodiscard]] MqttService *mqttService();
+    // Starts following the service's states on its first read.
+    [[nodiscard]] ConnStateProvider *connState();
+    [[nodiscard]] ConnectionActions *connectionActions();
+    // ---- end mqtt session ----
 
     // The scope that QML engines created afterwards see as `App`.
     static void setQmlInstance(AppScope *scope);
@@ -178,4 +197,9 @@ private:
     // --- topic filter
     TopicFilterNotifier *m_topicFilter = nullptr;
     // --- end topic filter
+    // ---- mqtt session (declared so that dependents are destroyed first) ----
+    std::unique_ptr<MqttService> m_mqttService;
+    std::unique_ptr<ConnStateProvider> m_connState;
+    std::unique_ptr<ConnectionActions> m_connectionActions;
+    // ---- end mqtt session ----
 };

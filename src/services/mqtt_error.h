@@ -1,0 +1,9 @@
+#pragma once
+
+#include <stdexcept>
+
+// A failure of the broker session (connect, subscribe, publish) whose message names the cause for the user.
+class MqttError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};

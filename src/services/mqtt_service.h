@@ -1,0 +1,66 @@
+#pragma once
+
+#include "models/connection_profile.h"
+#include "services/mqtt_conn_state.h"
+#include "services/mqtt_message_record.h"
+
+#include <QCoro/QCoroTask>
+#include <QObject>
+#include <QString>
+#include <QtQml/qqmlregistration.h>
+#include <memory>
+#include <optional>
+
+class MqttSession;
+
+// The one owner of the broker connection: at most one MQTT 3.1.1 or 5.0 client at a time, the connection
+// state, the records of every message that arrives or is published, and a diagnostic log. The three streams
+// are signals that listeners connect with a queued connection: they see only what is emitted afterwards.
+class MqttService : public QObject
+{
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("owned by the application scope")
+
+public:
+    explicit MqttService(QObject *parent = nullptr);
+    // Drops the connection at once (bounded wait), without emitting anything.
+    ~MqttService() override;
+
+    [[nodiscard]] MqttConnState state() const { return m_state; }
+
+    // Completes once the broker accepted the connection; throws MqttError otherwise (state faulted).
+    QCoro::Task<void> connect(ConnectionProfile profile, std::optional<QString> password);
+    // Never throws; ends with the state disconnected.
+    QCoro::Task<void> disconnect();
+    // Does nothing without a client; throws MqttError when the client is not connected.
+    void subscribe(const QString &topic, int qos);
+    // None when no client is held (no record); throws MqttError when not connected or the topic is not
+    // publishable (no record). Otherwise the message identifier, after emitting the outgoing record.
+    std::optional<int> publish(const QString &topic, const QString &payload, int qos, bool retain);
+    // For views: "" when sent (or when no client is held), else the error text.
+    Q_INVOKABLE QString publishFromQml(const QString &topic, const QString &payload, int qos, bool retain);
+    // Disconnects, then ends the three streams (`closed`); nothing is emitted afterwards.
+    QCoro::Task<void> dispose();
+
+signals:
+    void stateChanged(MqttConnState state);
+    void messagesReceived(const MqttMessageBatch &batch);
+    void logLine(const QString &line);
+    // The streams ended.
+    void closed();
+
+private:
+    QCoro::Task<void> connectV3(ConnectionProfile profile, std::optional<QString> password);
+    QCoro::Task<void> connectV5(ConnectionProfile profile, std::optional<QString> password);
+    QCoro::Task<void> openClient(ConnectionProfile profile, std::optional<QString> password, MqttProtocol protocol);
+    void emitState(MqttConnState state);
+    void log(const QString &line);
+    [[nodiscard]] QString prefix(const MqttSession &session) const;
+
+    MqttConnState m_state = MqttConnState::disconnected;
+    // The client of the current connection, of either protocol; kept after a failure until the next
+    // connect or disconnect.
+    std::shared_ptr<MqttSession> m_client;
+    bool m_disposed = false;
+};

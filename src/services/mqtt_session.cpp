@@ -1,0 +1,585 @@
+#include "services/mqtt_session.h"
+
+#include "services/mqtt_error.h"
+
+#include <MQTTAsync.h>
+#include <QCoroFuture>
+#include <QFuture>
+#include <QLoggingCategory>
+#include <QPointer>
+#include <QPromise>
+#include <QThreadPool>
+#include <QUrl>
+#include <QHostAddress>
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <fcntl.h>
+#include <mqtt/async_client.h>
+#include <mutex>
+#include <netdb.h>
+#include <openssl/err.h>
+#include <openssl/ssl.h>
+#include <openssl/x509v3.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+Q_LOGGING_CATEGORY(lcMqtt, "torvik.mqtt", QtWarningMsg)
+
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr auto kConnackWait = 5s;
+constexpr std::chrono::nanoseconds kHandOverSpacing = 1ms;
+constexpr int kMaxAttempts = 3;
+// How long a probe of the address may take when a connect failed before the broker answered.
+constexpr int kProbeMillis = 3000;
+const std::string kAutomaticReconnectCause = "automatic reconnect";
+
+int clampQos(int qos)
+{
+    return std::clamp(qos, 0, 2);
+}
+
+// A filter whose '#' is only the whole last level and whose '+' is only ever a whole level.
+bool isValidFilter(const QString &filter)
+{
+    if (filter.isEmpty() || filter.contains(QChar(0)))
+        return false;
+    const QStringList levels = filter.split(QLatin1Char('/'));
+    for (qsizetype i = 0; i < levels.size(); ++i) {
+        const QString &level = levels[i];
+        if (level.contains(QLatin1Char('#')) && (level != QLatin1String("#") || i != levels.size() - 1))
+            return false;
+        if (level.contains(QLatin1Char('+')) && level != QLatin1String("+"))
+            return false;
+    }
+    return true;
+}
+
+QString connackText(MqttProtocol protocol, int code)
+{
+    if (protocol == MqttProtocol::v311) {
+        switch (code) {
+        case 1: return QStringLiteral("unacceptable protocol version");
+        case 2: return QStringLiteral("client identifier rejected");
+        case 3: return QStringLiteral("server unavailable");
+        case 4: return QStringLiteral("bad user name or password");
+        case 5: return QStringLiteral("not authorized");
+        }
+    } else {
+        switch (code) {
+        case 128: return QStringLiteral("unspecified error");
+        case 129: return QStringLiteral("malformed packet");
+        case 130: return QStringLiteral("protocol error");
+        case 131: return QStringLiteral("implementation specific error");
+        case 132: return QStringLiteral("unsupported protocol version");
+        case 133: return QStringLiteral("client identifier not valid");
+        case 134: return QStringLiteral("bad user name or password");
+        case 135: return QStringLiteral("not authorized");
+        case 136: return QStringLiteral("server unavailable");
+        case 137: return QStringLiteral("server busy");
+        case 138: return QStringLiteral("banned");
+        case 140: return QStringLiteral("bad authentication method");
+        case 156: return QStringLiteral("use another server");
+        case 157: return QStringLiteral("server moved");
+        case 159: return QStringLiteral("connection rate exceeded");
+        }
+    }
+    return QStringLiteral("reason code %1").arg(code);
+}
+
+// The text of an error the client library raised on a call (not on a connect).
+QString callError(const mqtt::exception &error)
+{
+    if (error.get_return_code() == MQTTASYNC_DISCONNECTED)
+        return QStringLiteral("not connected to the broker");
+    return QString::fromStdString(error.what());
+}
+
+// Opens a TCP connection to host:port within the probe time: the socket, or -1 with the reason.
+int openProbeSocket(const QString &host, int port, QString &reason)
+{
+    addrinfo hints{};
+    hints.ai_socktype = SOCK_STREAM;
+    addrinfo *found = nullptr;
+    const int rc = ::getaddrinfo(host.toUtf8().constData(), QByteArray::number(port).constData(), &hints, &found);
+    if (rc != 0) {
+        reason = QStringLiteral("DNS failure: the host name \"%1\" could not be resolved (%2)")
+                     .arg(host, QString::fromUtf8(::gai_strerror(rc)));
+        return -1;
+    }
+    int opened = -1;
+    for (addrinfo *address = found; address && opened < 0; address = address->ai_next) {
+        const int fd = ::socket(address->ai_family, address->ai_socktype | SOCK_NONBLOCK, address->ai_protocol);
+        if (fd < 0)
+            continue;
+        int error = 0;
+        if (::connect(fd, address->ai_addr, address->ai_addrlen) != 0) {
+            error = errno;
+            if (error == EINPROGRESS) {
+                pollfd waiting{fd, POLLOUT, 0};
+                error = ETIMEDOUT;
+                if (::poll(&waiting, 1, kProbeMillis) == 1) {
+                    socklen_t length = sizeof error;
+                    ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &length);
+                }
+            }
+        }
+        if (error == 0) {
+            opened = fd;
+            break;
+        }
+        ::close(fd);
+        reason = QStringLiteral("cannot connect to %1:%2: %3").arg(host).arg(port).arg(QString::fromUtf8(std::strerror(error)));
+    }
+    ::freeaddrinfo(found);
+    return opened;
+}
+
+// Runs a TLS handshake on the open socket and checks the server certificate the way the client does
+// (default trust store, host name): empty when it passes, else the reason.
+QString tlsVerdict(int fd, const QString &host)
+{
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    const timeval limit{kProbeMillis / 1000, 0};
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+    ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit);
+    const std::unique_ptr<SSL_CTX, decltype(&SSL_CTX_free)> context(SSL_CTX_new(TLS_client_method()), SSL_CTX_free);
+    SSL_CTX_set_default_verify_paths(context.get());
+    const std::unique_ptr<SSL, decltype(&SSL_free)> ssl(SSL_new(context.get()), SSL_free);
+    const QByteArray name = host.toUtf8();
+    if (!QHostAddress(host).isNull()) {
+        X509_VERIFY_PARAM_set1_ip_asc(SSL_get0_param(ssl.get()), name.constData());
+    } else {
+        SSL_set_tlsext_host_name(ssl.get(), name.constData());
+        SSL_set1_host(ssl.get(), name.constData());
+    }
+    SSL_set_fd(ssl.get(), fd);
+    if (SSL_connect(ssl.get()) != 1) {
+        const unsigned long error = ERR_get_error();
+        return QStringLiteral("TLS handshake failed: %1")
+            .arg(error ? QString::fromUtf8(ERR_reason_error_string(error)) : QStringLiteral("the connection was closed"));
+    }
+    const long verdict = SSL_get_verify_result(ssl.get());
+    if (verdict != X509_V_OK)
+        return QStringLiteral("TLS verification failed: %1").arg(QString::fromUtf8(X509_verify_cert_error_string(verdict)));
+    return {};
+}
+
+// Why a connect failed before the broker answered, found by opening the address again.
+QString probeFailure(const QString &host, int port, bool tls, const QString &clientText)
+{
+    QString reason;
+    const int fd = openProbeSocket(host, port, reason);
+    if (fd < 0)
+        return reason;
+    if (tls)
+        reason = tlsVerdict(fd, host);
+    ::close(fd);
+    if (reason.isEmpty())
+        reason = QStringLiteral("cannot connect to %1:%2: %3").arg(host).arg(port).arg(clientText);
+    return reason;
+}
+
+// The local time of an arrival. The offset from UTC is looked up at most once a second per thread: a
+// full local-time conversion for every message costs more than the rest of the hand-over.
+QDateTime arrivalTime()
+{
+    thread_local qint64 offsetValidUntil = 0;
+    thread_local int offset = 0;
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    if (now >= offsetValidUntil) {
+        offset = QDateTime::currentDateTime().offsetFromUtc();
+        offsetValidUntil = now + 1000;
+    }
+    return QDateTime::fromMSecsSinceEpoch(now, Qt::OffsetFromUTC, offset);
+}
+
+// The outcome of one awaited client operation.
+struct Outcome {
+    bool ok = false;
+    bool timedOut = false;
+    int code = 0;
+    QString message;
+};
+
+// Waiting on the client library's tokens blocks a thread; these threads do only that.
+QThreadPool &waitPool()
+{
+    static QThreadPool *pool = [] {
+        auto *created = new QThreadPool;
+        created->setMaxThreadCount(16);
+        created->setExpiryTimeout(10000);
+        return created;
+    }();
+    return *pool;
+}
+
+// Waits for the token on a pool thread; `then` runs there too, for blocking follow-up work. A plain function
+// returning a future (not a coroutine) so that the callable is never a temporary of a co_await expression.
+template <typename Then>
+QFuture<Outcome> awaitToken(mqtt::token_ptr token, std::chrono::milliseconds limit, Then then)
+{
+    auto promise = std::make_shared<QPromise<Outcome>>();
+    QFuture<Outcome> future = promise->future();
+    promise->start();
+    waitPool().start([promise, token = std::move(token), limit, then = std::move(then)] {
+        Outcome outcome;
+        try {
+            outcome.ok = token->wait_for(limit);
+            outcome.timedOut = !outcome.ok;
+        } catch (const mqtt::exception &error) {
+            outcome.code = error.get_return_code();
+            outcome.message = QString::fromStdString(error.get_message());
+            outcome.timedOut = outcome.code == MQTTASYNC_FAILURE && outcome.message.contains(QLatin1String("timeout"));
+        }
+        then(outcome);
+        promise->addResult(outcome);
+        promise->finish();
+    });
+    return future;
+}
+
+} // namespace
+
+namespace detail {
+
+// What the client library's threads share with the session: the arrivals not yet handed over and the
+// session to wake (none once the session is going away).
+struct SessionInbox {
+    std::mutex mutex;
+    MqttSession *receiver = nullptr;
+    MqttMessageBatch pending;
+
+    template <typename F>
+    void post(F call)
+    {
+        std::lock_guard lock(mutex);
+        if (receiver)
+            QMetaObject::invokeMethod(receiver, [session = receiver, call] { call(*session); }, Qt::QueuedConnection);
+    }
+
+    void add(MqttMessageRecordPtr record)
+    {
+        std::lock_guard lock(mutex);
+        pending.append(std::move(record));
+        if (pending.size() == 1 && receiver)
+            QMetaObject::invokeMethod(receiver, [session = receiver] { session->drainInbox(); }, Qt::QueuedConnection);
+    }
+
+    MqttMessageBatch take()
+    {
+        std::lock_guard lock(mutex);
+        return std::exchange(pending, {});
+    }
+
+    void detach()
+    {
+        std::lock_guard lock(mutex);
+        receiver = nullptr;
+    }
+
+};
+
+} // namespace detail
+
+QString MqttSession::serverUri(const ConnectionProfile &profile)
+{
+    const QString host = profile.host.trimmed();
+    const QString port = QString::number(profile.port);
+    if (!profile.useWebsocket) {
+        const QString bracketed = host.contains(QLatin1Char(':')) && !host.startsWith(QLatin1Char('[')) ? QLatin1Char('[') + host + QLatin1Char(']') : host;
+        return (profile.useTls ? QStringLiteral("ssl://") : QStringLiteral("tcp://")) + bracketed + QLatin1Char(':') + port;
+    }
+    if (!host.contains(QLatin1String("://"))) {
+        QString path = profile.wsPath.trimmed();
+        if (!path.isEmpty() && !path.startsWith(QLatin1Char('/')))
+            path.prepend(QLatin1Char('/'));
+        QUrl url;
+        url.setScheme(profile.useTls ? QStringLiteral("wss") : QStringLiteral("ws"));
+        url.setHost(host);
+        url.setPort(profile.port);
+        url.setPath(path);
+        if (!url.isValid() || host.isEmpty())
+            throw MqttError(QStringLiteral("not a valid WebSocket address: %1").arg(host).toStdString());
+        return url.toString(QUrl::FullyEncoded);
+    }
+    QUrl url(host, QUrl::StrictMode);
+    const QString scheme = url.scheme().toLower();
+    if (!url.isValid() || url.host().isEmpty() || (scheme != QLatin1String("ws") && scheme != QLatin1String("wss")))
+        throw MqttError(QStringLiteral("not a valid WebSocket address: %1").arg(host).toStdString());
+    url.setScheme(scheme);
+    url.setPort(profile.port);
+    if (url.path().isEmpty())
+        url.setPath(profile.wsPath.trimmed());
+    return url.toString(QUrl::FullyEncoded);
+}
+
+MqttSession::MqttSession(const ConnectionProfile &profile, const std::optional<QString> &password,
+                         MqttProtocol protocol)
+    : m_protocol(protocol)
+    , m_autoReconnect(profile.autoReconnect)
+    , m_inbox(std::make_shared<detail::SessionInbox>())
+    , m_options(std::make_unique<mqtt::connect_options>())
+{
+    const QString uri = serverUri(profile);
+    const QUrl parsed(uri);
+    m_host = parsed.host();
+    m_port = profile.port;
+    m_tls = parsed.scheme() == QLatin1String("ssl") || parsed.scheme() == QLatin1String("wss");
+    const bool v5 = protocol == MqttProtocol::v50;
+
+    // The client library's own diagnostic output stays off.
+    MQTTAsync_setTraceCallback(nullptr);
+
+    auto &options = *m_options;
+    options.set_mqtt_version(v5 ? MQTTVERSION_5 : MQTTVERSION_3_1_1);
+    if (v5) {
+        options.set_clean_start(profile.cleanSession);
+        // Without an expiry a 5.0 broker ends the session with the network connection, so a kept session
+        // asks for the longest one.
+        if (!profile.cleanSession)
+            options.set_properties({mqtt::property(mqtt::property::SESSION_EXPIRY_INTERVAL, int32_t(0xFFFFFFFFu))});
+    } else {
+        options.set_clean_session(profile.cleanSession);
+    }
+    options.set_keep_alive_interval(std::max(profile.keepAliveSeconds, 0));
+    options.set_connect_timeout(kConnackWait);
+    if (profile.autoReconnect) {
+        const auto delay = std::chrono::seconds(std::max(profile.reconnectDelaySeconds, 1));
+        options.set_automatic_reconnect(delay, delay);
+    } else {
+        options.set_automatic_reconnect(false);
+    }
+    if (!profile.willTopic.isEmpty()) {
+        const QByteArray payload = profile.willPayload.toUtf8();
+        options.set_will(mqtt::will_options(profile.willTopic.toStdString(), payload.constData(),
+                                            size_t(payload.size()), clampQos(profile.willQos), profile.willRetain));
+    }
+    const QString user = profile.username.trimmed();
+    const QString secret = password.value_or(QString()).trimmed();
+    if (!user.isEmpty())
+        options.set_user_name(user.toStdString());
+    if (!secret.isEmpty() && (v5 || !user.isEmpty()))
+        options.set_password(secret.toStdString());
+    if (m_tls) {
+        mqtt::ssl_options ssl;
+        ssl.set_enable_server_cert_auth(true);
+        ssl.set_verify(true);
+        options.set_ssl(ssl);
+    }
+
+    try {
+        m_client = std::make_unique<mqtt::async_client>(uri.toStdString(), profile.clientId.toStdString(),
+                                                        mqtt::create_options(v5 ? MQTTVERSION_5 : MQTTVERSION_3_1_1),
+                                                        nullptr);
+    } catch (const mqtt::exception &error) {
+        throw MqttError(QStringLiteral("cannot use the address %1: %2").arg(uri, callError(error)).toStdString());
+    }
+    m_handOverTimer.setSingleShot(true);
+    m_handOverTimer.setTimerType(Qt::PreciseTimer);
+    m_handOverTimer.setInterval(kHandOverSpacing / 1ms);
+    connect(&m_handOverTimer, &QTimer::timeout, this, &MqttSession::handOver);
+    m_inbox->receiver = this;
+    // The handlers hold the inbox by address: the client that calls them is destroyed before it.
+    detail::SessionInbox *inbox = m_inbox.get();
+    m_client->set_connected_handler([inbox](const std::string &cause) {
+        const bool automatic = cause == kAutomaticReconnectCause;
+        inbox->post([automatic](MqttSession &session) { session.onConnected(automatic); });
+    });
+    m_client->set_connection_lost_handler(
+        [inbox](const std::string &) { inbox->post([](MqttSession &session) { session.onConnectionLost(); }); });
+    m_client->set_disconnected_handler([inbox](const mqtt::properties &, mqtt::ReasonCode) {
+        inbox->post([](MqttSession &session) { session.onBrokerDisconnect(); });
+    });
+    m_client->set_update_connection_handler([inbox](mqtt::connect_data &) {
+        inbox->post([](MqttSession &session) { session.onReconnectAttempt(); });
+        return true;
+    });
+    m_client->set_message_callback([inbox](mqtt::const_message_ptr message) {
+        const mqtt::binary_ref &payload = message->get_payload_ref();
+        inbox->add(std::make_shared<const MqttMessageRecord>(MqttMessageRecord{
+            QString::fromStdString(message->get_topic()),
+            payload ? QByteArray(payload.data(), qsizetype(payload.size())) : QByteArray(), message->get_qos(),
+            message->is_retained(), arrivalTime(), false}));
+    });
+}
+
+MqttSession::~MqttSession()
+{
+    m_inbox->detach();
+    // Destroying the last client of the process stops the library's threads, which takes a second or two:
+    // that happens on a pool thread. The inbox goes with the client, whose handlers hold its address.
+    waitPool().start([client = std::shared_ptr<mqtt::async_client>(std::move(m_client)), inbox = m_inbox]() mutable {
+        if (client->is_connected()) {
+            try {
+                client->disconnect()->wait_for(1s);
+            } catch (const mqtt::exception &) {
+            }
+        }
+        client.reset();
+    });
+}
+
+QCoro::Task<void> MqttSession::open()
+{
+    const QString host = m_host;
+    const int port = m_port;
+    const bool tls = m_tls;
+    for (int attempt = 1;; ++attempt) {
+        mqtt::token_ptr token;
+        try {
+            token = m_client->connect(*m_options);
+        } catch (const mqtt::exception &error) {
+            throw MqttError(callError(error).toStdString());
+        }
+        // A failure before the broker answered says little by itself: the address is probed for the cause.
+        const MqttProtocol protocol = m_protocol;
+        QFuture<Outcome> waiting = awaitToken(token, kConnackWait + 3s, [=](Outcome &result) {
+            if (result.ok || result.timedOut)
+                return;
+            if (result.code > 0) {
+                result.message = QStringLiteral("the broker refused the connection: %1").arg(connackText(protocol, result.code));
+                return;
+            }
+            result.message = probeFailure(host, port, tls, result.message);
+        });
+        const Outcome outcome = co_await waiting;
+        if (outcome.ok) {
+            emit connected();
+            co_return;
+        }
+        if (!outcome.timedOut || attempt == kMaxAttempts) {
+            // A failed first connect is not left to automatic reconnect.
+            try {
+                m_client->disconnect();
+            } catch (const mqtt::exception &) {
+            }
+            if (outcome.timedOut)
+                throw MqttError(QStringLiteral("timeout: no answer from the broker at %1:%2 within %3 s (%4 attempts)")
+                                    .arg(host).arg(port).arg(kConnackWait.count()).arg(kMaxAttempts).toStdString());
+            throw MqttError(outcome.message.toStdString());
+        }
+    }
+}
+
+QCoro::Task<void> MqttSession::close()
+{
+    m_inbox->detach();
+    mqtt::token_ptr token;
+    try {
+        token = m_client->disconnect();
+    } catch (const mqtt::exception &) {
+        co_return;
+    }
+    QFuture<Outcome> done = awaitToken(token, 3s, [](Outcome &) {});
+    co_await done;
+}
+
+void MqttSession::subscribe(const QString &filter, int qos)
+{
+    if (!isValidFilter(filter))
+        return;
+    if (std::any_of(m_filters.cbegin(), m_filters.cend(), [&](const Subscription &held) { return held.topic == filter; }))
+        return;
+    const int clamped = clampQos(qos);
+    try {
+        m_client->subscribe(filter.toStdString(), clamped);
+    } catch (const mqtt::exception &error) {
+        throw MqttError(callError(error).toStdString());
+    }
+    m_filters.append(Subscription{filter, clamped});
+}
+
+int MqttSession::publish(const QString &topic, const QByteArray &payload, int qos, bool retain)
+{
+    if (topic.isEmpty() || topic.contains(QLatin1Char('#')) || topic.contains(QLatin1Char('+')))
+        throw MqttError(QStringLiteral("not a valid topic for publishing: \"%1\"").arg(topic).toStdString());
+    try {
+        return m_client->publish(topic.toStdString(), payload.constData(), size_t(payload.size()), clampQos(qos), retain)
+            ->get_message_id();
+    } catch (const mqtt::exception &error) {
+        throw MqttError(callError(error).toStdString());
+    }
+}
+
+void MqttSession::onConnected(bool automatic)
+{
+    // The first connect reports itself when open() completes.
+    if (!automatic)
+        return;
+    m_reconnecting = false;
+    subscribeAgainThenReport();
+}
+
+QCoro::Task<void> MqttSession::subscribeAgainThenReport()
+{
+    QPointer<MqttSession> self(this);
+    if (!m_filters.isEmpty()) {
+        std::vector<std::string> topics;
+        std::vector<int> qos;
+        for (const Subscription &held : std::as_const(m_filters)) {
+            topics.push_back(held.topic.toStdString());
+            qos.push_back(held.qos);
+        }
+        try {
+            auto token = m_client->subscribe(mqtt::string_collection::create(topics), mqtt::iasync_client::qos_collection(qos));
+            QFuture<Outcome> done = awaitToken(token, kConnackWait, [](Outcome &) {});
+            co_await done;
+        } catch (const mqtt::exception &error) {
+            qCWarning(lcMqtt) << "subscribing again failed:" << error.what();
+        }
+    }
+    if (!self)
+        co_return;
+    emit connected();
+    emit reconnectFinished();
+}
+
+void MqttSession::onConnectionLost()
+{
+    if (!m_autoReconnect) {
+        emit disconnected();
+        return;
+    }
+    m_reconnecting = true;
+    m_reconnectAttempts = 0;
+    emit reconnectStarted();
+}
+
+void MqttSession::onReconnectAttempt()
+{
+    // The first attempt after a loss belongs to the cycle that the loss already reported.
+    if (m_reconnecting && ++m_reconnectAttempts > 1)
+        emit reconnectStarted();
+}
+
+void MqttSession::onBrokerDisconnect()
+{
+    emit disconnected();
+}
+
+void MqttSession::drainInbox()
+{
+    if (m_handOverTimer.isActive())
+        return;
+    // Under a flood every message would wake this thread on its own: hand-overs are spaced a millisecond
+    // apart instead, so that each carries what arrived meanwhile.
+    if (m_sinceHandOver.isValid() && m_sinceHandOver.nsecsElapsed() < kHandOverSpacing.count()) {
+        m_handOverTimer.start();
+        return;
+    }
+    handOver();
+}
+
+void MqttSession::handOver()
+{
+    m_sinceHandOver.start();
+    MqttMessageBatch batch = m_inbox->take();
+    if (!batch.isEmpty())
+        emit messagesArrived(batch);
+}

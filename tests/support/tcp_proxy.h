@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QTcpServer>
+#include <QTcpSocket>
+
+// A loopback TCP relay in front of a broker port that a test can cut (both sides see the connection
+// drop, no DISCONNECT is sent) and close to new connections, to cause a loss the way a network does.
+class TcpProxy : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit TcpProxy(quint16 targetPort, QObject *parent = nullptr);
+
+    [[nodiscard]] quint16 port() const { return m_port; }
+    // Aborts every relayed connection.
+    void cut();
+    // Stops or starts accepting new connections on the same port.
+    void setAccepting(bool accepting);
+
+private:
+    void relay(QTcpSocket *client);
+
+    quint16 m_targetPort;
+    quint16 m_port = 0;
+    QTcpServer m_server;
+    QList<QPointer<QTcpSocket>> m_sockets;
+};
