@@ -577,7 +577,7 @@ int compareAll()
             report("mosquitto_sub", sub, workload, 0);
             report("bare Paho subscriber", paho, workload, sub.rate);
             report("application path", service, workload, sub.rate);
-            std::printf("    MqttService / bare Paho: %.2f\n", paho.rate > 0 ? service.rate / paho.rate : 0.0);
+            std::printf("    application path / bare Paho: %.2f\n", paho.rate > 0 ? service.rate / paho.rate : 0.0);
         }
     }
     return 0;
