@@ -1,14 +1,11 @@
 // The connections state: the profile list, the active id and the two values derived from them.
 #include "app/app_scope.h"
-#include "services/secret_store.h"
-#include "services/storage_service.h"
-#include "utils/blocking_wait.h"
+#include "support/temp_storage.h"
 
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQmlExtensionPlugin>
 #include <QSignalSpy>
-#include <QTemporaryDir>
 #include <QTest>
 
 Q_IMPORT_QML_PLUGIN(TorvikPlugin)
@@ -36,37 +33,31 @@ class ConnectionsStateTest : public QObject
     Q_OBJECT
 
 private:
-    std::unique_ptr<QTemporaryDir> m_dir;
-    SecretStore m_secrets;
-    std::unique_ptr<StorageService> m_storage;
+    std::unique_ptr<TempStorage> m_storage;
     std::unique_ptr<AppScope> m_scope;
 
     AppScope &scope() { return *m_scope; }
-    StorageService &storage() { return *m_storage; }
+    StorageService &storage() { return **m_storage; }
 
     // A second scope over the same boxes, as after a restart of the program.
     void restart()
     {
         m_scope.reset();
-        m_storage.reset();
-        m_storage = std::make_unique<StorageService>(m_dir->path(), m_secrets);
-        blockingWait(m_storage->init());
-        m_scope = std::make_unique<AppScope>(m_storage.get());
+        m_storage->reopen();
+        m_scope = std::make_unique<AppScope>(m_storage->get());
     }
 
 private slots:
     void init()
     {
-        m_dir = std::make_unique<QTemporaryDir>();
-        QVERIFY(m_dir->isValid());
-        restart();
+        m_storage = std::make_unique<TempStorage>();
+        m_scope = std::make_unique<AppScope>(m_storage->get());
     }
 
     void cleanup()
     {
         m_scope.reset();
         m_storage.reset();
-        m_dir.reset();
     }
 
     void freshBoxHasNoActiveProfile()

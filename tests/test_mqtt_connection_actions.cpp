@@ -1,12 +1,10 @@
 // Connection actions and the connection state holder, from the application's state holders to the test broker.
 #include "app/app_scope.h"
-#include "services/secret_store.h"
-#include "services/storage_service.h"
 #include "support/await_task.h"
 #include "support/mqtt_observer.h"
+#include "support/temp_storage.h"
 
 #include <QSignalSpy>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QUuid>
 
@@ -37,9 +35,7 @@ class TestConnectionActions : public QObject
     Q_OBJECT
 
 private:
-    std::unique_ptr<QTemporaryDir> m_dir;
-    SecretStore m_secrets;
-    std::unique_ptr<StorageService> m_storage;
+    std::unique_ptr<TempStorage> m_storage;
     std::unique_ptr<AppScope> m_scope;
     std::unique_ptr<ConnectionActions> m_actions;
     int m_resets = 0;
@@ -64,14 +60,12 @@ private:
 private slots:
     void init()
     {
-        m_dir = std::make_unique<QTemporaryDir>();
-        m_storage = std::make_unique<StorageService>(m_dir->path(), m_secrets);
-        QCOMPARE(awaitTask(m_storage->init()), std::nullopt);
-        m_scope = std::make_unique<AppScope>(m_storage.get());
+        m_storage = std::make_unique<TempStorage>();
+        m_scope = std::make_unique<AppScope>(m_storage->get());
         m_resets = 0;
         // The scope's own actions, but with a message store that counts its resets.
         m_actions = std::make_unique<ConnectionActions>(
-            *m_scope->connections(), *m_scope->activeProfileId(), *m_scope->subscriptions(), *m_storage,
+            *m_scope->connections(), *m_scope->activeProfileId(), *m_scope->subscriptions(), **m_storage,
             *m_scope->mqttService(), [this] { ++m_resets; });
         m_prefix = QUuid::createUuid().toString(QUuid::Id128).left(10) + "/";
     }
@@ -81,7 +75,6 @@ private slots:
         m_actions.reset();
         m_scope.reset();
         m_storage.reset();
-        m_dir.reset();
     }
 
     void unknownProfileChangesNothing()

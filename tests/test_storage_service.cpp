@@ -1,9 +1,6 @@
 // The storage service over its boxes: settings readers and writers, window geometry, kinds.
-#include "services/secret_store.h"
-#include "services/storage_service.h"
+#include "support/temp_storage.h"
 
-#include "utils/blocking_wait.h"
-#include <QTemporaryDir>
 #include <QTest>
 
 class StorageServiceTest : public QObject
@@ -11,101 +8,94 @@ class StorageServiceTest : public QObject
     Q_OBJECT
 
 private:
-    QTemporaryDir m_dir;
-    SecretStore m_secrets;
-    std::unique_ptr<StorageService> m_storage;
+    std::unique_ptr<TempStorage> m_storage;
+    StorageService &storage() { return **m_storage; }
 
 private slots:
     void init()
     {
-        m_storage.reset();
-        for (const QString &f : QDir(m_dir.path()).entryList(QDir::Files))
-            QFile::remove(m_dir.filePath(f));
-        m_storage = std::make_unique<StorageService>(m_dir.path(), m_secrets);
-        blockingWait(m_storage->init());
+        m_storage = std::make_unique<TempStorage>();
     }
 
     void opensTheThreeBoxes()
     {
         for (const char *name : {"profiles", "subscriptions", "settings"}) {
-            QVERIFY(QFile::exists(m_dir.filePath(QLatin1String(name) + QLatin1String(".box"))));
-            QVERIFY(QFile::exists(m_dir.filePath(QLatin1String(name) + QLatin1String(".lock"))));
+            QVERIFY(QFile::exists(m_storage->filePath(QLatin1String(name) + QLatin1String(".box"))));
+            QVERIFY(QFile::exists(m_storage->filePath(QLatin1String(name) + QLatin1String(".lock"))));
         }
     }
 
     void readersOnAFreshBox()
     {
-        QVERIFY(!m_storage->themeMode());
-        QVERIFY(!m_storage->locale());
-        QVERIFY(!m_storage->viewMode());
-        QVERIFY(!m_storage->displayFormat());
-        QVERIFY(!m_storage->msgDisplayMode());
-        QVERIFY(!m_storage->treeFontSize());
-        QVERIFY(!m_storage->flashStyle());
-        QVERIFY(!m_storage->flashColor());
-        QVERIFY(!m_storage->flashBg());
-        QVERIFY(!m_storage->saveWindowSize());
-        QVERIFY(!m_storage->saveWindowPos());
-        QVERIFY(!m_storage->windowX());
-        QVERIFY(!m_storage->activeProfileId());
-        QVERIFY(m_storage->listProfiles().isEmpty());
+        QVERIFY(!storage().themeMode());
+        QVERIFY(!storage().locale());
+        QVERIFY(!storage().viewMode());
+        QVERIFY(!storage().displayFormat());
+        QVERIFY(!storage().msgDisplayMode());
+        QVERIFY(!storage().treeFontSize());
+        QVERIFY(!storage().flashStyle());
+        QVERIFY(!storage().flashColor());
+        QVERIFY(!storage().flashBg());
+        QVERIFY(!storage().saveWindowSize());
+        QVERIFY(!storage().saveWindowPos());
+        QVERIFY(!storage().windowX());
+        QVERIFY(!storage().activeProfileId());
+        QVERIFY(storage().listProfiles().isEmpty());
     }
 
     void writersRoundTripAndSurviveReopening()
     {
-        blockingWait(m_storage->setWindowRect(10, 20, 1000, 700));
-        blockingWait(m_storage->setThemeMode(QStringLiteral("dark")));
-        blockingWait(m_storage->setTreeFontSize(16.5));
-        blockingWait(m_storage->setSaveWindowPos(true));
-        blockingWait(m_storage->setFlashBg(QStringLiteral("off")));
-        blockingWait(m_storage->setActiveProfileId(QStringLiteral("p1")));
+        blockingWait(storage().setWindowRect(10, 20, 1000, 700));
+        blockingWait(storage().setThemeMode(QStringLiteral("dark")));
+        blockingWait(storage().setTreeFontSize(16.5));
+        blockingWait(storage().setSaveWindowPos(true));
+        blockingWait(storage().setFlashBg(QStringLiteral("off")));
+        blockingWait(storage().setActiveProfileId(QStringLiteral("p1")));
 
-        m_storage.reset();
-        m_storage = std::make_unique<StorageService>(m_dir.path(), m_secrets);
-        blockingWait(m_storage->init());
-        QCOMPARE(m_storage->windowX(), std::optional<double>(10));
-        QCOMPARE(m_storage->windowY(), std::optional<double>(20));
-        QCOMPARE(m_storage->windowW(), std::optional<double>(1000));
-        QCOMPARE(m_storage->windowH(), std::optional<double>(700));
-        QCOMPARE(m_storage->themeMode(), std::optional<QString>(QStringLiteral("dark")));
-        QCOMPARE(m_storage->treeFontSize(), std::optional<double>(16.5));
-        QVERIFY(m_storage->saveWindowPos());
-        QVERIFY(!m_storage->saveWindowSize());
-        QCOMPARE(m_storage->flashBg(), std::optional<QString>(QStringLiteral("off")));
-        QCOMPARE(m_storage->activeProfileId(), std::optional<QString>(QStringLiteral("p1")));
+        m_storage->reopen();
+        QCOMPARE(storage().windowX(), std::optional<double>(10));
+        QCOMPARE(storage().windowY(), std::optional<double>(20));
+        QCOMPARE(storage().windowW(), std::optional<double>(1000));
+        QCOMPARE(storage().windowH(), std::optional<double>(700));
+        QCOMPARE(storage().themeMode(), std::optional<QString>(QStringLiteral("dark")));
+        QCOMPARE(storage().treeFontSize(), std::optional<double>(16.5));
+        QVERIFY(storage().saveWindowPos());
+        QVERIFY(!storage().saveWindowSize());
+        QCOMPARE(storage().flashBg(), std::optional<QString>(QStringLiteral("off")));
+        QCOMPARE(storage().activeProfileId(), std::optional<QString>(QStringLiteral("p1")));
 
-        blockingWait(m_storage->setActiveProfileId(std::nullopt));
-        QVERIFY(!m_storage->settingsBox().contains(QStringLiteral("activeProfileId")));
+        blockingWait(storage().setActiveProfileId(std::nullopt));
+        QVERIFY(!storage().settingsBox().contains(QStringLiteral("activeProfileId")));
     }
 
     void setLocaleNoneRemovesTheKey()
     {
-        blockingWait(m_storage->setLocale(QStringLiteral("ru")));
-        QCOMPARE(m_storage->locale(), std::optional<QString>(QStringLiteral("ru")));
-        blockingWait(m_storage->setLocale(std::nullopt));
-        QVERIFY(!m_storage->locale());
-        QVERIFY(!m_storage->settingsBox().contains(QStringLiteral("locale")));
+        blockingWait(storage().setLocale(QStringLiteral("ru")));
+        QCOMPARE(storage().locale(), std::optional<QString>(QStringLiteral("ru")));
+        blockingWait(storage().setLocale(std::nullopt));
+        QVERIFY(!storage().locale());
+        QVERIFY(!storage().settingsBox().contains(QStringLiteral("locale")));
     }
 
     void valuesOfAnotherKindReadAsAbsent()
     {
-        box::Box &settings = m_storage->settingsBox();
+        box::Box &settings = storage().settingsBox();
         settings.put(QStringLiteral("themeMode"), 3.0);
         settings.put(QStringLiteral("saveWindowPos"), QStringLiteral("true"));
         settings.put(QStringLiteral("windowX"), QStringLiteral("10"));
         settings.put(QStringLiteral("windowY"), std::int64_t(25)); // integers are numbers too
         settings.put(QStringLiteral("activeProfileId"), true);
-        QVERIFY(!m_storage->themeMode());
-        QVERIFY(!m_storage->saveWindowPos());
-        QVERIFY(!m_storage->windowX());
-        QCOMPARE(m_storage->windowY(), std::optional<double>(25));
-        QVERIFY(!m_storage->activeProfileId());
+        QVERIFY(!storage().themeMode());
+        QVERIFY(!storage().saveWindowPos());
+        QVERIFY(!storage().windowX());
+        QCOMPARE(storage().windowY(), std::optional<double>(25));
+        QVERIFY(!storage().activeProfileId());
     }
 
     void failedWriteReachesTheCaller()
     {
-        m_storage->settingsBox().close();
-        QVERIFY_THROWS_EXCEPTION(box::BoxError, blockingWait(m_storage->setThemeMode(QStringLiteral("light"))));
+        storage().settingsBox().close();
+        QVERIFY_THROWS_EXCEPTION(box::BoxError, blockingWait(storage().setThemeMode(QStringLiteral("light"))));
     }
 };
 

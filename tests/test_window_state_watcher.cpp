@@ -2,13 +2,10 @@
 #include "app/window_state_watcher.h"
 #include "providers/save_window_pos_notifier.h"
 #include "providers/save_window_size_notifier.h"
-#include "services/secret_store.h"
-#include "services/storage_service.h"
-#include "utils/blocking_wait.h"
+#include "support/temp_storage.h"
 
 #include <QCloseEvent>
 #include <QElapsedTimer>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QWindow>
 
@@ -22,19 +19,18 @@ class WindowStateWatcherTest : public QObject
     Q_OBJECT
 
 private:
-    QTemporaryDir m_dir;
-    SecretStore m_secrets;
-    std::unique_ptr<StorageService> m_storage;
+    std::unique_ptr<TempStorage> m_storage;
+    StorageService &storage() const { return **m_storage; }
     std::unique_ptr<SaveWindowPosNotifier> m_positionFlag;
     std::unique_ptr<SaveWindowSizeNotifier> m_sizeFlag;
     std::unique_ptr<QWindow> m_window;
 
     void setUp(bool savePosition, bool saveSize)
     {
-        blockingWait(m_storage->setSaveWindowPos(savePosition));
-        blockingWait(m_storage->setSaveWindowSize(saveSize));
-        m_positionFlag = std::make_unique<SaveWindowPosNotifier>(*m_storage);
-        m_sizeFlag = std::make_unique<SaveWindowSizeNotifier>(*m_storage);
+        blockingWait(storage().setSaveWindowPos(savePosition));
+        blockingWait(storage().setSaveWindowSize(saveSize));
+        m_positionFlag = std::make_unique<SaveWindowPosNotifier>(storage());
+        m_sizeFlag = std::make_unique<SaveWindowSizeNotifier>(storage());
         m_window = std::make_unique<QWindow>();
         m_window->setGeometry(100, 100, 640, 480);
         m_window->show();
@@ -42,7 +38,7 @@ private:
         QCoreApplication::processEvents(); // the show's own move and resize events come before the watcher
     }
 
-    qint64 written() const { return m_storage->settingsBox().writePosition(); }
+    qint64 written() const { return storage().settingsBox().writePosition(); }
 
     void closeWindow()
     {
@@ -54,17 +50,13 @@ private slots:
     void init()
     {
         m_window.reset();
-        m_storage.reset();
-        for (const QString &f : QDir(m_dir.path()).entryList(QDir::Files))
-            QFile::remove(m_dir.filePath(f));
-        m_storage = std::make_unique<StorageService>(m_dir.path(), m_secrets);
-        blockingWait(m_storage->init());
+        m_storage = std::make_unique<TempStorage>();
     }
 
     void burstOfMovesIsSavedOnce()
     {
         setUp(true, true);
-        WindowStateWatcher watcher(*m_window, *m_storage, *m_positionFlag, *m_sizeFlag, true);
+        WindowStateWatcher watcher(*m_window, storage(), *m_positionFlag, *m_sizeFlag, true);
         const qint64 before = written();
         QElapsedTimer sinceLastMove;
         for (int i = 1; i <= 5; ++i) {
@@ -73,22 +65,22 @@ private slots:
             QTest::qWait(100);
         }
         QCOMPARE(written(), before);
-        QTRY_COMPARE_WITH_TIMEOUT(m_storage->windowX(), std::optional<double>(150), 2000);
+        QTRY_COMPARE_WITH_TIMEOUT(storage().windowX(), std::optional<double>(150), 2000);
         QVERIFY(sinceLastMove.elapsed() >= WindowStateWatcher::kSaveDelayMs);
-        QCOMPARE(m_storage->windowY(), std::optional<double>(125));
-        QCOMPARE(m_storage->windowW(), std::optional<double>(640));
+        QCOMPARE(storage().windowY(), std::optional<double>(125));
+        QCOMPARE(storage().windowW(), std::optional<double>(640));
         QCOMPARE(written() - before, kOneSaveBytes);
     }
 
     void closeSavesAtOnce()
     {
         setUp(true, false);
-        WindowStateWatcher watcher(*m_window, *m_storage, *m_positionFlag, *m_sizeFlag, true);
+        WindowStateWatcher watcher(*m_window, storage(), *m_positionFlag, *m_sizeFlag, true);
         m_window->setPosition(321, 123);
         QCoreApplication::processEvents(); // the move schedules a save that the close must replace
         closeWindow();
-        QCOMPARE(m_storage->windowX(), std::optional<double>(321));
-        QCOMPARE(m_storage->windowY(), std::optional<double>(123));
+        QCOMPARE(storage().windowX(), std::optional<double>(321));
+        QCOMPARE(storage().windowY(), std::optional<double>(123));
         const qint64 afterClose = written();
         QTest::qWait(WindowStateWatcher::kSaveDelayMs + 100); // the cancelled timer must not save again
         QCOMPARE(written(), afterClose);
@@ -97,20 +89,20 @@ private slots:
     void sizeOnlyKeepsOrFillsThePosition()
     {
         setUp(false, true);
-        WindowStateWatcher watcher(*m_window, *m_storage, *m_positionFlag, *m_sizeFlag, true);
+        WindowStateWatcher watcher(*m_window, storage(), *m_positionFlag, *m_sizeFlag, true);
         m_window->resize(800, 600);
         closeWindow();
         // Nothing stored yet: the current position fills in.
-        QCOMPARE(m_storage->windowX(), std::optional<double>(m_window->x()));
-        QCOMPARE(m_storage->windowW(), std::optional<double>(800));
-        QCOMPARE(m_storage->windowH(), std::optional<double>(600));
+        QCOMPARE(storage().windowX(), std::optional<double>(m_window->x()));
+        QCOMPARE(storage().windowW(), std::optional<double>(800));
+        QCOMPARE(storage().windowH(), std::optional<double>(600));
 
-        blockingWait(m_storage->setWindowRect(7, 8, 1, 1));
+        blockingWait(storage().setWindowRect(7, 8, 1, 1));
         m_window->resize(900, 700);
         closeWindow();
-        QCOMPARE(m_storage->windowX(), std::optional<double>(7));
-        QCOMPARE(m_storage->windowY(), std::optional<double>(8));
-        QCOMPARE(m_storage->windowW(), std::optional<double>(900));
+        QCOMPARE(storage().windowX(), std::optional<double>(7));
+        QCOMPARE(storage().windowY(), std::optional<double>(8));
+        QCOMPARE(storage().windowW(), std::optional<double>(900));
     }
 
     void nothingIsSavedWhenOffOrDisabled_data()
@@ -126,14 +118,14 @@ private slots:
         QFETCH(bool, flags);
         QFETCH(bool, enabled);
         setUp(flags, flags);
-        WindowStateWatcher watcher(*m_window, *m_storage, *m_positionFlag, *m_sizeFlag, enabled);
+        WindowStateWatcher watcher(*m_window, storage(), *m_positionFlag, *m_sizeFlag, enabled);
         const qint64 before = written();
         m_window->setPosition(222, 111);
         m_window->resize(700, 500);
         QTest::qWait(WindowStateWatcher::kSaveDelayMs + 100);
         closeWindow();
         QCOMPARE(written(), before);
-        QVERIFY(!m_storage->windowX());
+        QVERIFY(!storage().windowX());
     }
 };
 
