@@ -5,7 +5,9 @@
 #include "support/mqtt_observer.h"
 #include "support/tcp_proxy.h"
 
+#include <QElapsedTimer>
 #include <QSignalSpy>
+#include <QTcpServer>
 #include <QTest>
 #include <QUuid>
 
@@ -82,6 +84,7 @@ private slots:
     void connectWhileConnectedStartsOver();
     void failedConnectIsFaultedWithCause_data();
     void failedConnectIsFaultedWithCause();
+    void unansweredConnectTimesOut();
     void transports_data();
     void transports();
     void keptSessionDeliversWhatWasMissed_data();
@@ -194,6 +197,30 @@ void TestMqttService::failedConnectIsFaultedWithCause()
     // The failed client stays held until the next disconnect, which ends in disconnected.
     QVERIFY(awaitTask(service.disconnect()) == std::nullopt);
     QCOMPARE(states(stateSpy).last(), S::disconnected);
+}
+
+void TestMqttService::unansweredConnectTimesOut()
+{
+    // Takes the TCP connection and never sends a CONNACK.
+    QTcpServer silent;
+    QVERIFY(silent.listen(QHostAddress::LocalHost));
+    QList<QTcpSocket *> taken;
+    connect(&silent, &QTcpServer::newConnection, this, [&] {
+        while (QTcpSocket *socket = silent.nextPendingConnection())
+            taken << socket;
+    });
+
+    MqttService service;
+    QSignalSpy stateSpy(&service, &MqttService::stateChanged);
+    QElapsedTimer clock;
+    clock.start();
+    const std::optional<QString> error = awaitTask(service.connect(profileFor(silent.serverPort()), std::nullopt));
+    QVERIFY(error);
+    QVERIFY2(error->contains(QLatin1String("timeout")), qPrintable(*error));
+    QCOMPARE(states(stateSpy), (QList<S>{S::connecting, S::faulted}));
+    // Three attempts, each given its five seconds.
+    QCOMPARE(taken.size(), 3);
+    QVERIFY2(clock.elapsed() >= 14000, qPrintable(QString::number(clock.elapsed())));
 }
 
 void TestMqttService::transports_data()
