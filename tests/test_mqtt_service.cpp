@@ -243,6 +243,12 @@ void TestMqttService::transports_data()
         url.host = QStringLiteral("ws://127.0.0.1:1/mqtt"); // the port is replaced by the profile's
         QTest::newRow("websocket url" + version) << url << std::optional<QString>();
 
+        // Without a path in the URL the profile's path is added, with its leading '/' when it lacks one.
+        ConnectionProfile noPath = url;
+        noPath.host = QStringLiteral("ws://127.0.0.1");
+        noPath.wsPath = QStringLiteral("mqtt");
+        QTest::newRow("websocket url without path" + version) << noPath << std::optional<QString>();
+
         ConnectionProfile bare = profileFor(ws, protocol);
         bare.useWebsocket = true;
         bare.wsPath = QStringLiteral("/mqtt");

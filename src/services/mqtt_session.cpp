@@ -295,10 +295,11 @@ QString MqttSession::serverUri(const ConnectionProfile &profile)
         const QString bracketed = host.contains(QLatin1Char(':')) && !host.startsWith(QLatin1Char('[')) ? QLatin1Char('[') + host + QLatin1Char(']') : host;
         return (profile.useTls ? QStringLiteral("ssl://") : QStringLiteral("tcp://")) + bracketed + QLatin1Char(':') + port;
     }
+    // The profile's path, as a URL path after a host: empty or beginning with '/'.
+    QString path = profile.wsPath.trimmed();
+    if (!path.isEmpty() && !path.startsWith(QLatin1Char('/')))
+        path.prepend(QLatin1Char('/'));
     if (!host.contains(QLatin1String("://"))) {
-        QString path = profile.wsPath.trimmed();
-        if (!path.isEmpty() && !path.startsWith(QLatin1Char('/')))
-            path.prepend(QLatin1Char('/'));
         QUrl url;
         url.setScheme(profile.useTls ? QStringLiteral("wss") : QStringLiteral("ws"));
         url.setHost(host);
@@ -315,7 +316,7 @@ QString MqttSession::serverUri(const ConnectionProfile &profile)
     url.setScheme(scheme);
     url.setPort(profile.port);
     if (url.path().isEmpty())
-        url.setPath(profile.wsPath.trimmed());
+        url.setPath(path);
     return url.toString(QUrl::FullyEncoded);
 }
 
