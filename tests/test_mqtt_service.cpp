@@ -194,6 +194,9 @@ void TestMqttService::failedConnectIsFaultedWithCause()
     QVERIFY2(error->contains(cause), qPrintable(*error));
     QCOMPARE(states(stateSpy), (QList<S>{S::connecting, S::faulted}));
     QCOMPARE(lines(logSpy), QStringList{"connect error: " + *error});
+    // The password never shows in what the user or a log sees.
+    if (password)
+        QVERIFY(!error->contains(*password));
     // The failed client stays held until the next disconnect, which ends in disconnected.
     QVERIFY(awaitTask(service.disconnect()) == std::nullopt);
     QCOMPARE(states(stateSpy).last(), S::disconnected);
