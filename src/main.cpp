@@ -64,13 +64,11 @@ int main(int argc, char *argv[])
     AppScope scope(&storage, buildInfo);
     AppScope::setQmlInstance(&scope);
 
-    // -- theme --
     // The desktop's light/dark answer usually comes within milliseconds; waiting briefly for it gives the
     // first frame the right scheme. Without a portal or a session bus the wait ends at once.
     scope.systemColorScheme().waitForAnswer(std::chrono::milliseconds(250));
     // Standard controls and dialogs speak the chosen language too.
     const ToolkitTranslations toolkitTranslations(*scope.texts());
-    // -- end theme --
 
     QQmlApplicationEngine engine;
     engine.load(QUrl(QStringLiteral("qrc:/Torvik/Main.qml")));

@@ -1,12 +1,8 @@
 #include "app/app_scope.h"
-// --- topic filter
 #include "providers/topic_filter_notifier.h"
-// --- end topic filter
 
-// -- theme --
 #include "app/system_color_scheme.h"
 #include "app/theme_colors.h"
-// -- end theme --
 
 #include <QJSEngine>
 #include <QLocale>
@@ -44,7 +40,7 @@ const BuildInfo &AppScope::buildInfo() const
     return *m_buildInfo;
 }
 
-// ---- connections state ----
+// Connections state
 
 ConnectionsNotifier *AppScope::connections()
 {
@@ -74,8 +70,7 @@ SubscriptionsProvider *AppScope::subscriptions()
     return m_subscriptions.get();
 }
 
-// ---- end connections state ----
-// ---- settings holders ----
+// Settings holders
 
 template<typename T>
 T *AppScope::lazy(T *&slot)
@@ -97,9 +92,8 @@ FlashBgNotifier *AppScope::flashBg() { return lazy(m_flashBg); }
 SaveWindowSizeNotifier *AppScope::saveWindowSize() { return lazy(m_saveWindowSize); }
 SaveWindowPosNotifier *AppScope::saveWindowPos() { return lazy(m_saveWindowPos); }
 
-// ---- end settings holders ----
 
-// ---- localization ----
+// Localization
 
 LocalizedTexts *AppScope::texts()
 {
@@ -108,8 +102,7 @@ LocalizedTexts *AppScope::texts()
     return m_texts;
 }
 
-// ---- end localization ----
-// --- message store
+// Message store
 MessagesNotifier *AppScope::messages()
 {
     // The store takes every record the session delivers, arrived or published.
@@ -117,17 +110,15 @@ MessagesNotifier *AppScope::messages()
         m_messages = new MessagesNotifier(mqttService(), this);
     return m_messages;
 }
-// --- end message store
-// --- topic filter
+// Topic filter
 TopicFilterNotifier *AppScope::topicFilter()
 {
     if (!m_topicFilter)
         m_topicFilter = new TopicFilterNotifier(this);
     return m_topicFilter;
 }
-// --- end topic filter
 
-// ---- mqtt session ----
+// MQTT session
 
 MqttService *AppScope::mqttService()
 {
@@ -152,7 +143,6 @@ ConnectionActions *AppScope::connectionActions()
     return m_connectionActions.get();
 }
 
-// ---- end mqtt session ----
 
 void AppScope::setQmlInstance(AppScope *scope)
 {
@@ -166,7 +156,7 @@ AppScope *AppScope::create(QQmlEngine *, QJSEngine *)
     return s_qmlInstance;
 }
 
-// -- theme --
+// Theme
 SystemColorScheme &AppScope::systemColorScheme()
 {
     if (!m_systemColorScheme)
@@ -196,4 +186,3 @@ ThemeColors *AppScope::colors()
     }
     return m_colors;
 }
-// -- end theme --

@@ -3,13 +3,10 @@
 #include "providers/messages_notifier.h"
 #include "utils/build_info.h"
 
-// ---- connections state ----
 #include "providers/active_profile_id_notifier.h"
 #include "providers/active_profile_provider.h"
 #include "providers/connections_notifier.h"
 #include "providers/subscriptions_provider.h"
-// ---- end connections state ----
-// ---- settings holders ----
 #include "providers/display_format_notifier.h"
 #include "providers/flash_bg_notifier.h"
 #include "providers/flash_color_notifier.h"
@@ -21,16 +18,11 @@
 #include "providers/theme_notifier.h"
 #include "providers/tree_font_size_notifier.h"
 #include "providers/view_mode_notifier.h"
-// ---- end settings holders ----
-// ---- localization ----
 #include "l10n/localized_texts.h"
-// ---- end localization ----
 
-// ---- mqtt session ----
 #include "providers/conn_state_provider.h"
 #include "providers/connection_actions.h"
 #include "services/mqtt_service.h"
-// ---- end mqtt session ----
 
 #include <QObject>
 #include <QtQml/qqmlregistration.h>
@@ -40,11 +32,9 @@
 class QQmlEngine;
 class QJSEngine;
 class StorageService;
-// -- theme --
 class SystemColorScheme;
 class ThemeColors;
 Q_MOC_INCLUDE("app/theme_colors.h")
-// -- end theme --
 class TopicFilterNotifier;
 
 // The state container: owns every long-lived state holder, creating each on first use, and carries the
@@ -56,13 +46,12 @@ class AppScope : public QObject
     QML_NAMED_ELEMENT(App)
     QML_SINGLETON
     Q_PROPERTY(BuildInfo buildInfo READ buildInfo CONSTANT)
-    // ---- connections state ----
+    // Connections state
     Q_PROPERTY(ConnectionsNotifier *connections READ connections CONSTANT)
     Q_PROPERTY(ActiveProfileIdNotifier *activeProfileId READ activeProfileId CONSTANT)
     Q_PROPERTY(ActiveProfileProvider *activeProfile READ activeProfile CONSTANT)
     Q_PROPERTY(SubscriptionsProvider *subscriptions READ subscriptions CONSTANT)
-    // ---- end connections state ----
-    // ---- settings holders ----
+    // Settings holders
     Q_PROPERTY(ThemeNotifier *theme READ theme CONSTANT)
     Q_PROPERTY(LocaleNotifier *locale READ locale CONSTANT)
     Q_PROPERTY(ViewModeNotifier *viewMode READ viewMode CONSTANT)
@@ -74,30 +63,21 @@ class AppScope : public QObject
     Q_PROPERTY(FlashBgNotifier *flashBg READ flashBg CONSTANT)
     Q_PROPERTY(SaveWindowSizeNotifier *saveWindowSize READ saveWindowSize CONSTANT)
     Q_PROPERTY(SaveWindowPosNotifier *saveWindowPos READ saveWindowPos CONSTANT)
-    // ---- end settings holders ----
-    // ---- localization ----
+    // Localization
     Q_PROPERTY(LocalizedTexts *texts READ texts CONSTANT)
-    // ---- end localization ----
-    // -- theme --
+    // Theme
     Q_PROPERTY(ThemeColors *colors READ colors CONSTANT)
-    // -- end theme --
-    // --- message store
+    // Message store
     Q_PROPERTY(MessagesNotifier *messages READ messages CONSTANT)
-    // --- end message store
-    // --- topic filter
+    // Topic filter
     Q_MOC_INCLUDE("providers/topic_filter_notifier.h")
     Q_PROPERTY(TopicFilterNotifier *topicFilter READ topicFilter CONSTANT)
-    // --- end topic filter
-    // ---- mqtt session ----
+    // MQTT session
     Q_PROPERTY(MqttService *mqttService READ mqttService CONSTANT)
     Q_PROPERTY(ConnStateProvider *connState READ connState CONSTANT)
     Q_PROPERTY(ConnectionActions *connectionActions READ connectionActions CONSTANT)
-    // ---- end mqtt session ----
 
 public:
-    // Either value may be missing (tests); reading a missing one throws "override in main". There is
-    // deliberately no default constructor: QML would use it in place of create() and make a second,
-    // empty scope.
     // Either value may be null or left out (tests); reading a missing one throws "override in main".
     // No default constructor: QML would build its own, empty `App` with it instead of calling create().
     explicit AppScope(StorageService *storage, std::optional<BuildInfo> buildInfo = std::nullopt,
@@ -106,17 +86,12 @@ public:
 
     [[nodiscard]] StorageService &storage() const;
     [[nodiscard]] const BuildInfo &buildInfo() const;
-    // --- topic filter
-    [[nodiscard]] TopicFilterNotifier *topicFilter();
-    // --- end topic filter
-
-    // ---- connections state: each holder is created on first use ----
+    // Connections state: each holder is created on first use
     [[nodiscard]] ConnectionsNotifier *connections();
     [[nodiscard]] ActiveProfileIdNotifier *activeProfileId();
     [[nodiscard]] ActiveProfileProvider *activeProfile();
     [[nodiscard]] SubscriptionsProvider *subscriptions();
-    // ---- end connections state ----
-    // ---- settings holders: each reads its stored value on first use and lives as long as the scope ----
+    // Settings holders: each reads its stored value on first use and lives as long as the scope
     [[nodiscard]] ThemeNotifier *theme();
     [[nodiscard]] LocaleNotifier *locale();
     [[nodiscard]] ViewModeNotifier *viewMode();
@@ -128,49 +103,43 @@ public:
     [[nodiscard]] FlashBgNotifier *flashBg();
     [[nodiscard]] SaveWindowSizeNotifier *saveWindowSize();
     [[nodiscard]] SaveWindowPosNotifier *saveWindowPos();
-    // ---- end settings holders ----
 
-    // ---- localization ----
+    // Localization
     // The texts of the chosen language; follows `locale()`.
     [[nodiscard]] LocalizedTexts *texts();
-    // ---- end localization ----
-    // --- message store
+    // Message store and the tree's search text
     [[nodiscard]] MessagesNotifier *messages();
-    // --- end message store
+    [[nodiscard]] TopicFilterNotifier *topicFilter();
 
-    // ---- mqtt session: each holder is created on first use; the service drops its connection when the
-    // scope is torn down ----
+    // MQTT session: each holder is created on first use; the service drops its connection when the
+    // scope is torn down
     [[nodiscard]] MqttService *mqttService();
     // Starts following the service's states on its first read.
     [[nodiscard]] ConnStateProvider *connState();
     [[nodiscard]] ConnectionActions *connectionActions();
-    // ---- end mqtt session ----
 
     // The scope that QML engines created afterwards see as `App`.
     static void setQmlInstance(AppScope *scope);
     static AppScope *create(QQmlEngine *qmlEngine, QJSEngine *jsEngine);
 
-    // -- theme --
+    // Theme
     [[nodiscard]] SystemColorScheme &systemColorScheme();
     [[nodiscard]] ThemeColors *colors();
-    // -- end theme --
 
 private:
-    // -- theme --
+    // Theme
     SystemColorScheme *m_systemColorScheme = nullptr;
     ThemeColors *m_colors = nullptr;
-    // -- end theme --
 
     StorageService *m_storage;
     std::optional<BuildInfo> m_buildInfo;
-    // ---- connections state (declared so that dependents are destroyed first) ----
+    // Connections state (declared so that dependents are destroyed first)
     std::unique_ptr<ActiveProfileIdNotifier> m_activeProfileId;
     std::unique_ptr<ConnectionsNotifier> m_connections;
     std::unique_ptr<ActiveProfileProvider> m_activeProfile;
     std::unique_ptr<SubscriptionsProvider> m_subscriptions;
-    // ---- end connections state ----
 
-    // ---- settings holders ----
+    // Settings holders
     // Creates the holder of type T on first use, parented to the scope.
     template<typename T>
     T *lazy(T *&slot);
@@ -186,20 +155,15 @@ private:
     FlashBgNotifier *m_flashBg = nullptr;
     SaveWindowSizeNotifier *m_saveWindowSize = nullptr;
     SaveWindowPosNotifier *m_saveWindowPos = nullptr;
-    // ---- end settings holders ----
 
-    // ---- localization ----
+    // Localization
     LocalizedTexts *m_texts = nullptr;
-    // ---- end localization ----
-    // --- message store
+    // Message store
     MessagesNotifier *m_messages = nullptr;
-    // --- end message store
-    // --- topic filter
+    // Topic filter
     TopicFilterNotifier *m_topicFilter = nullptr;
-    // --- end topic filter
-    // ---- mqtt session (declared so that dependents are destroyed first) ----
+    // MQTT session (declared so that dependents are destroyed first)
     std::unique_ptr<MqttService> m_mqttService;
     std::unique_ptr<ConnStateProvider> m_connState;
     std::unique_ptr<ConnectionActions> m_connectionActions;
-    // ---- end mqtt session ----
 };
