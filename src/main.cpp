@@ -1,5 +1,7 @@
 // Start-up: storage, build information, window placement, then the application root.
 #include "app/app_scope.h"
+#include "app/command_line.h"
+#include "app/display_check.h"
 #include "app/system_color_scheme.h"
 #include "app/toolkit_translations.h"
 #include "app/window_options.h"
@@ -14,6 +16,7 @@
 #include <QMessageBox>
 #include <QQmlApplicationEngine>
 #include <QQmlExtensionPlugin>
+#include <QProcessEnvironment>
 #include <QQuickWindow>
 #include <QStandardPaths>
 #include <cstdio>
@@ -32,10 +35,32 @@ void reportStartupFailure(const QString &reason)
         QMessageBox::critical(nullptr, QStringLiteral("TORVIK MQTT Client"), line);
 }
 
+// The arguments as the operating system passed them, before the toolkit takes its own out.
+QStringList argumentList(int argc, char *argv[])
+{
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments.append(QString::fromLocal8Bit(argv[i]));
+    return arguments;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
 {
+    // Help, the version and a missing display are answered before the toolkit touches the window system.
+    const QStringList arguments = argumentList(argc, argv);
+    const CommandLineOutcome commandLine = interpretCommandLine(arguments, compiledBuildInfo().title());
+    if (commandLine.exitCode) {
+        std::fputs(qPrintable(commandLine.text), commandLine.toStandardError ? stderr : stdout);
+        return *commandLine.exitCode;
+    }
+    const QString noDisplay = missingDisplayMessage(arguments, QProcessEnvironment::systemEnvironment());
+    if (!noDisplay.isEmpty()) {
+        std::fprintf(stderr, "%s\n", qPrintable(noDisplay));
+        return 1;
+    }
+
     QApplication app(argc, argv);
     app.setOrganizationName(QStringLiteral("torvik"));
     app.setApplicationName(QStringLiteral("torvik-mqtt"));
