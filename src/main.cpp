@@ -104,7 +104,8 @@ int main(int argc, char *argv[])
         return 1;
     }
     prepareWindow(*window, options);
-    revealWindow(*window, options);
+    // Watching from before the window is shown, so that its placement is not taken for a user's move.
     WindowStateWatcher watcher(*window, storage, *scope.saveWindowPos(), *scope.saveWindowSize(), true);
+    revealWindow(*window, options);
     return app.exec();
 }
