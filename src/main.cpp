@@ -13,6 +13,7 @@
 
 #include <QApplication>
 #include "utils/blocking_wait.h"
+#include <QIcon>
 #include <QMessageBox>
 #include <QQmlApplicationEngine>
 #include <QQmlExtensionPlugin>
@@ -64,6 +65,9 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     app.setOrganizationName(QStringLiteral("torvik"));
     app.setApplicationName(QStringLiteral("torvik-mqtt"));
+    // The desktop entry's id: docks and task bars match the window to its entry and icon by it.
+    app.setDesktopFileName(QStringLiteral("org.torvik.MqttClient"));
+    app.setWindowIcon(QIcon(QStringLiteral(":/org.torvik.MqttClient.svg")));
 
     SecretStore secrets;
     StorageService storage(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation), secrets);
