@@ -2,6 +2,7 @@
 #include "app/app_scope.h"
 #include "app/command_line.h"
 #include "app/display_check.h"
+#include "app/single_instance.h"
 #include "app/system_color_scheme.h"
 #include "app/toolkit_translations.h"
 #include "app/window_options.h"
@@ -69,6 +70,11 @@ int main(int argc, char *argv[])
     app.setDesktopFileName(QStringLiteral("org.torvik.MqttClient"));
     app.setWindowIcon(QIcon(QStringLiteral(":/org.torvik.MqttClient.svg")));
 
+    // A start while the program runs brings the running window to the front and ends here, before the boxes.
+    SingleInstance instance(QDBusConnection::sessionBus(), QStringLiteral("org.torvik.MqttClient"));
+    if (instance.claim(std::chrono::seconds(3)) == SingleInstance::Claim::activated)
+        return 0;
+
     SecretStore secrets;
     StorageService storage(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation), secrets);
     try {
@@ -107,6 +113,7 @@ int main(int argc, char *argv[])
         reportStartupFailure(QStringLiteral("the main window could not be created."));
         return 1;
     }
+    instance.setWindow(window);
     prepareWindow(*window, options);
     // Watching from before the window is shown, so that its placement is not taken for a user's move.
     WindowStateWatcher watcher(*window, storage, *scope.saveWindowPos(), *scope.saveWindowSize(), true);
