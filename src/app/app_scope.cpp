@@ -4,6 +4,7 @@
 #include "app/notices.h"
 #include "app/system_color_scheme.h"
 #include "app/theme_colors.h"
+#include "services/storage_service.h"
 
 #include <QJSEngine>
 #include <QLocale>
@@ -39,6 +40,11 @@ const BuildInfo &AppScope::buildInfo() const
     if (!m_buildInfo)
         throw std::logic_error(kNotInjected);
     return *m_buildInfo;
+}
+
+QStringList AppScope::recoveries() const
+{
+    return m_storage ? m_storage->recoveries() : QStringList();
 }
 
 // Connections state
