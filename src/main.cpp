@@ -4,6 +4,7 @@
 #include "app/display_check.h"
 #include "app/single_instance.h"
 #include "app/system_color_scheme.h"
+#include "app/theme_colors.h"
 #include "app/toolkit_translations.h"
 #include "app/window_options.h"
 #include "app/window_placement.h"
@@ -15,7 +16,6 @@
 #include <QApplication>
 #include "utils/blocking_wait.h"
 #include <QIcon>
-#include <QMessageBox>
 #include <QQmlApplicationEngine>
 #include <QQmlExtensionPlugin>
 #include <QProcessEnvironment>
@@ -27,14 +27,23 @@ Q_IMPORT_QML_PLUGIN(TorvikPlugin)
 
 namespace {
 
-// Tells the user why the program cannot start: one line on standard error and, on a real display, a dialog.
+// Tells the user why the program cannot start: one line on standard error and, on a real display, a small
+// window in the program's own look that ends the program when it is closed.
 void reportStartupFailure(const QString &reason)
 {
-    const QString line = QStringLiteral("TORVIK MQTT Client cannot start: ") + reason;
-    std::fprintf(stderr, "%s\n", qPrintable(line));
+    const QString title = QStringLiteral("TORVIK MQTT Client cannot start");
+    std::fprintf(stderr, "%s: %s\n", qPrintable(title), qPrintable(reason));
     const QString platform = QGuiApplication::platformName();
-    if (platform != QLatin1String("offscreen") && platform != QLatin1String("minimal"))
-        QMessageBox::critical(nullptr, QStringLiteral("TORVIK MQTT Client"), line);
+    if (platform == QLatin1String("offscreen") || platform == QLatin1String("minimal"))
+        return;
+    ThemeColors colors([] { return false; });
+    QQmlApplicationEngine engine;
+    engine.setInitialProperties({{QStringLiteral("colors"), QVariant::fromValue(&colors)},
+                                 {QStringLiteral("title_"), title},
+                                 {QStringLiteral("message"), reason}});
+    engine.load(QUrl(QStringLiteral("qrc:/Torvik/StartupErrorWindow.qml")));
+    if (!engine.rootObjects().isEmpty())
+        QGuiApplication::exec();
 }
 
 // The arguments as the operating system passed them, before the toolkit takes its own out.
