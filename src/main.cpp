@@ -6,6 +6,7 @@
 #include "app/system_color_scheme.h"
 #include "app/theme_colors.h"
 #include "app/toolkit_translations.h"
+#include "app/window_frame_fitter.h"
 #include "app/window_options.h"
 #include "app/window_placement.h"
 #include "app/window_state_watcher.h"
@@ -123,9 +124,10 @@ int main(int argc, char *argv[])
         return 1;
     }
     instance.setWindow(window);
-    prepareWindow(*window, options);
+    WindowFrameFitter *fitter = prepareWindow(*window, options);
     // Watching from before the window is shown, so that its placement is not taken for a user's move.
     WindowStateWatcher watcher(*window, storage, *scope.saveWindowPos(), *scope.saveWindowSize(), true);
+    watcher.holdUntilSettled(*fitter);
     revealWindow(*window, options);
     return app.exec();
 }

@@ -60,14 +60,14 @@ struct RootFixture {
         }
     }
 
-    // The colour the window actually rendered in its middle.
+    // The page colour the window actually rendered: beside the home screen's panel, which fills the middle.
     [[nodiscard]] QColor renderedBackground()
     {
         const QImage frame = window->grabWindow();
         const QByteArray dir = qgetenv("TORVIK_SCREENSHOT_DIR");
         if (!dir.isEmpty())
             frame.save(QString::fromLocal8Bit(dir) + QStringLiteral("/root-%1.png").arg(scope.colors()->dark() ? "dark" : "light"));
-        return frame.pixelColor(frame.width() / 2, frame.height() / 2);
+        return frame.pixelColor(6, frame.height() / 2);
     }
 };
 

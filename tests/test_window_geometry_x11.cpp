@@ -1,5 +1,6 @@
-// Window geometry end to end on a real X display: the program placed at start, moved and resized by the
-// window system, and put back in the same place at the next start; a start alone writes nothing.
+// Window geometry end to end on a real X display, bare and framed by a window manager: the first window's
+// outer frame is 1280 × 800 and centred, a start alone writes nothing, and after a move and a resize the next
+// start puts the frame back in the same place at the same size.
 #include "services/secret_store.h"
 #include "services/storage_service.h"
 #include "support/x11_display.h"
@@ -15,21 +16,20 @@ class WindowGeometryX11Test : public QObject
     Q_OBJECT
 
 private:
-    X11Display m_display;
-    QTemporaryDir m_home;
-
-    QString documents() const { return m_home.filePath(QStringLiteral("Documents")); }
-    qint64 settingsBytes() const { return QFileInfo(documents() + QStringLiteral("/settings.box")).size(); }
+    static qint64 settingsBytes(const QString &documents)
+    {
+        return QFileInfo(documents + QStringLiteral("/settings.box")).size();
+    }
 
     // Starts the program and returns its window once it is on screen.
-    QString start(QProcess &app)
+    static QString start(QProcess &app, const X11Display &display, const QString &home)
     {
-        app.setProcessEnvironment(m_display.environmentFor(m_home.path()));
+        app.setProcessEnvironment(display.environmentFor(home));
         app.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         app.start(QStringLiteral(TORVIK_APP_PATH), {});
         if (!app.waitForStarted())
             return {};
-        return m_display.findWindow(QStringLiteral("TORVIK MQTT Client"));
+        return display.findWindow(QStringLiteral("TORVIK MQTT Client"));
     }
 
     static void stop(QProcess &app)
@@ -39,51 +39,64 @@ private:
     }
 
 private slots:
-    void initTestCase()
+    void restartRestoresSizeAndPosition_data()
     {
-        QVERIFY2(!m_display.name().isEmpty(), "Xvfb did not start");
-        SecretStore secrets;
-        StorageService storage(documents(), secrets);
-        blockingWait(storage.init());
-        blockingWait(storage.setSaveWindowPos(true));
-        blockingWait(storage.setSaveWindowSize(true));
+        QTest::addColumn<QString>("windowManager");
+        QTest::newRow("bare X server") << QString();
+        QTest::newRow("framed by a window manager") << QStringLiteral("openbox");
     }
 
     void restartRestoresSizeAndPosition()
     {
-        // First start, nothing stored: 1280 × 800, centred on the 1920 × 1080 screen.
-        QProcess first;
-        const QString window = start(first);
-        QVERIFY(!window.isEmpty());
-        QTRY_COMPARE_WITH_TIMEOUT(m_display.geometry(window), QRect(320, 140, 1280, 800), 5000);
-        // The start-up placement is not a user's move: nothing is written for it.
-        const qint64 afterStart = settingsBytes();
-        QTest::qWait(1000);
-        QCOMPARE(settingsBytes(), afterStart);
+        QFETCH(QString, windowManager);
+        X11Display display(windowManager);
+        QVERIFY2(!display.name().isEmpty(), "the X server or its window manager did not start");
+        QTemporaryDir home;
+        const QString documents = home.filePath(QStringLiteral("Documents"));
+        {
+            SecretStore secrets;
+            StorageService storage(documents, secrets);
+            blockingWait(storage.init());
+            blockingWait(storage.setSaveWindowPos(true));
+            blockingWait(storage.setSaveWindowSize(true));
+        }
 
-        m_display.xdotool({QStringLiteral("windowmove"), window, QStringLiteral("101"), QStringLiteral("77")});
-        m_display.xdotool({QStringLiteral("windowsize"), window, QStringLiteral("900"), QStringLiteral("640")});
-        QTRY_COMPARE_WITH_TIMEOUT(m_display.geometry(window), QRect(101, 77, 900, 640), 5000);
-        // One save of the four values after the burst.
-        QTRY_VERIFY_WITH_TIMEOUT(settingsBytes() > afterStart, 5000);
+        // First start, nothing stored: the outer frame is 1280 × 800, centred on the 1920 × 1080 screen.
+        QProcess first;
+        const QString window = start(first, display, home.path());
+        QVERIFY(!window.isEmpty());
+        QTRY_COMPARE_WITH_TIMEOUT(display.frameGeometry(window), QRect(320, 140, 1280, 800), 5000);
+        // The start-up placement is not a user's move: nothing is written for it.
+        const qint64 afterStart = settingsBytes(documents);
+        QTest::qWait(1000);
+        QCOMPARE(settingsBytes(documents), afterStart);
+
+        display.xdotool({QStringLiteral("windowmove"), window, QStringLiteral("101"), QStringLiteral("77")});
+        display.xdotool({QStringLiteral("windowsize"), window, QStringLiteral("900"), QStringLiteral("640")});
+        QTRY_COMPARE_WITH_TIMEOUT(display.geometry(window).size(), QSize(900, 640), 5000);
+        // One save after the burst; the frame is where the user left it.
+        QTRY_VERIFY_WITH_TIMEOUT(settingsBytes(documents) > afterStart, 5000);
+        const QRect moved = display.frameGeometry(window);
+        QVERIFY(moved.topLeft() != QPoint(320, 140));
         stop(first);
 
         QProcess second;
-        const QString again = start(second);
+        const QString again = start(second, display, home.path());
         QVERIFY(!again.isEmpty());
-        QTRY_COMPARE_WITH_TIMEOUT(m_display.geometry(again), QRect(101, 77, 900, 640), 5000);
-        const qint64 afterRestart = settingsBytes();
+        QTRY_COMPARE_WITH_TIMEOUT(display.frameGeometry(again), moved, 5000);
+        QCOMPARE(display.geometry(again).size(), QSize(900, 640));
+        const qint64 afterRestart = settingsBytes(documents);
         QTest::qWait(1000);
-        QCOMPARE(settingsBytes(), afterRestart);
+        QCOMPARE(settingsBytes(documents), afterRestart);
         stop(second);
 
         SecretStore secrets;
-        StorageService storage(documents(), secrets);
+        StorageService storage(documents, secrets);
         blockingWait(storage.init());
-        QCOMPARE(storage.windowX(), std::optional<double>(101));
-        QCOMPARE(storage.windowY(), std::optional<double>(77));
-        QCOMPARE(storage.windowW(), std::optional<double>(900));
-        QCOMPARE(storage.windowH(), std::optional<double>(640));
+        QCOMPARE(storage.windowX(), std::optional<double>(moved.x()));
+        QCOMPARE(storage.windowY(), std::optional<double>(moved.y()));
+        QCOMPARE(storage.windowW(), std::optional<double>(moved.width()));
+        QCOMPARE(storage.windowH(), std::optional<double>(moved.height()));
     }
 };
 

@@ -8,6 +8,12 @@ WindowFrameFitter::WindowFrameFitter(QWindow &window, QSize outerSize)
     , m_window(window)
     , m_outerSize(outerSize)
 {
+    m_look.setInterval(kLookIntervalMs);
+    connect(&m_look, &QTimer::timeout, this, [this] {
+        look();
+        if (--m_looksLeft <= 0)
+            finish();
+    });
     m_window.installEventFilter(this);
 }
 
@@ -15,14 +21,36 @@ bool WindowFrameFitter::eventFilter(QObject *watched, QEvent *event)
 {
     const QEvent::Type type = event->type();
     if (watched == &m_window && (type == QEvent::Expose || type == QEvent::Move || type == QEvent::Resize)) {
-        const QMargins frame = m_window.frameMargins();
-        if (!frame.isNull()) {
-            m_window.removeEventFilter(this);
-            // The frame's corner stays where it was put (the position is frame-inclusive); only the inner area
-            // gives up the room the decorations take.
-            m_window.resize(m_outerSize.shrunkBy(frame));
-            deleteLater();
-        }
+        if (!m_look.isActive() && type == QEvent::Expose)
+            m_look.start();
+        look();
     }
     return QObject::eventFilter(watched, event);
+}
+
+void WindowFrameFitter::look()
+{
+    if (m_target.isNull()) {
+        const QMargins frame = m_window.frameMargins();
+        if (frame.isNull())
+            return;
+        // The frame's corner stays where it was put; only the inner area gives up the room the decorations
+        // take. (A resize alone would take the inner corner for the frame's and move the frame.)
+        const QPoint corner = m_window.framePosition();
+        m_target = QRect(corner, m_outerSize);
+        m_looksLeft = kLooksForFit;
+        m_window.resize(m_outerSize.shrunkBy(frame));
+        m_window.setFramePosition(corner);
+        return;
+    }
+    if (m_window.frameGeometry() == m_target)
+        finish();
+}
+
+void WindowFrameFitter::finish()
+{
+    m_look.stop();
+    m_window.removeEventFilter(this);
+    emit settled();
+    deleteLater();
 }

@@ -7,7 +7,7 @@
 #include <QScreen>
 #include <QWindow>
 
-void prepareWindow(QWindow &window, const WindowOptions &options)
+WindowFrameFitter *prepareWindow(QWindow &window, const WindowOptions &options)
 {
     // Leave full screen, un-maximise and restore before sizing.
     window.setWindowStates(Qt::WindowNoState);
@@ -25,13 +25,13 @@ void prepareWindow(QWindow &window, const WindowOptions &options)
         }
     }
     window.setTitle(options.title);
+    return new WindowFrameFitter(window, options.size.toSize());
 }
 
 void revealWindow(QWindow &window, const WindowOptions &options)
 {
     if (options.position)
         window.setFramePosition(options.position->toPoint());
-    new WindowFrameFitter(window, options.size.toSize());
     window.show();
     window.requestActivate();
 }

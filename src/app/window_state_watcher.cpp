@@ -1,5 +1,7 @@
 #include "app/window_state_watcher.h"
 
+#include "app/window_frame_fitter.h"
+
 #include "providers/save_window_pos_notifier.h"
 #include "providers/save_window_size_notifier.h"
 #include "services/storage_service.h"
@@ -50,7 +52,7 @@ bool WindowStateWatcher::eventFilter(QObject *watched, QEvent *event)
         case QEvent::Move:
         case QEvent::Resize:
             // A closed window reports its teardown as moves and resizes; those are not the user's.
-            if (m_window.isVisible() && m_window.frameGeometry() != m_known)
+            if (!m_holding && m_window.isVisible() && m_window.frameGeometry() != m_known)
                 schedulePersist();
             break;
         case QEvent::Close:
@@ -62,6 +64,15 @@ bool WindowStateWatcher::eventFilter(QObject *watched, QEvent *event)
         }
     }
     return QObject::eventFilter(watched, event);
+}
+
+void WindowStateWatcher::holdUntilSettled(WindowFrameFitter &fitter)
+{
+    m_holding = true;
+    connect(&fitter, &WindowFrameFitter::settled, this, [this] {
+        m_holding = false;
+        m_known = m_window.frameGeometry();
+    });
 }
 
 void WindowStateWatcher::schedulePersist()

@@ -9,6 +9,7 @@ class QWindow;
 class StorageService;
 class SaveWindowPosNotifier;
 class SaveWindowSizeNotifier;
+class WindowFrameFitter;
 
 // Remembers the main window's size and position when the settings ask for it: a burst of moves and
 // resizes is saved once, 400 ms after its last event; closing the window saves at once. Values are the outer
@@ -23,6 +24,9 @@ public:
     ~WindowStateWatcher() override;
 
     static constexpr int kSaveDelayMs = 400;
+
+    // Moves and resizes until the fitter has settled are start-up placement, not the user's.
+    void holdUntilSettled(WindowFrameFitter &fitter);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -39,4 +43,5 @@ private:
     QTimer m_timer;
     // The outer geometry last placed or saved; a timer that finds the window there again saves nothing.
     QRect m_known;
+    bool m_holding = false;
 };

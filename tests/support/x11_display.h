@@ -11,12 +11,13 @@
 class X11Display
 {
 public:
-    X11Display();
+    // With `windowManager` (an executable such as "openbox") that manager frames the windows.
+    explicit X11Display(const QString &windowManager = {});
     ~X11Display();
     X11Display(const X11Display &) = delete;
     X11Display &operator=(const X11Display &) = delete;
 
-    // ":N", or empty when the server did not start.
+    // ":N", or empty when the server (or the window manager asked for) did not start.
     [[nodiscard]] QString name() const { return m_name; }
     // The environment of a program shown on this display: the xcb platform, DISPLAY, and `home` as its home.
     [[nodiscard]] QProcessEnvironment environmentFor(const QString &home) const;
@@ -25,14 +26,19 @@ public:
     QString xdotool(const QStringList &arguments) const;
     // The visible window whose title contains `title`, waiting up to `timeoutMs` for it; empty when none.
     [[nodiscard]] QString findWindow(const QString &title, int timeoutMs = 15000) const;
-    // The window's outer geometry in root coordinates; a null rectangle when it cannot be read.
+    // The window's inner geometry in root coordinates; a null rectangle when it cannot be read.
     [[nodiscard]] QRect geometry(const QString &window) const;
+    // The inner geometry grown by the window manager's frame (title bar and borders).
+    [[nodiscard]] QRect frameGeometry(const QString &window) const;
     // Top-level windows from the top of the stack down, as xdotool names them (decimal ids).
     [[nodiscard]] QStringList stackingOrder() const;
     // Whether `upper` lies above `lower` in the stacking order.
     [[nodiscard]] bool isAbove(const QString &upper, const QString &lower) const;
 
 private:
+    [[nodiscard]] QString run(const QString &program, const QStringList &arguments) const;
+
     QProcess m_server;
+    QProcess m_windowManager;
     QString m_name;
 };
