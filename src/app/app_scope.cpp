@@ -1,6 +1,7 @@
 #include "app/app_scope.h"
 #include "providers/topic_filter_notifier.h"
 
+#include "app/notices.h"
 #include "app/system_color_scheme.h"
 #include "app/theme_colors.h"
 #include "services/storage_service.h"
@@ -149,6 +150,13 @@ ConnectionActions *AppScope::connectionActions()
     return m_connectionActions.get();
 }
 
+// Notices
+Notices *AppScope::notices()
+{
+    if (!m_notices)
+        m_notices = new Notices(this);
+    return m_notices;
+}
 
 void AppScope::setQmlInstance(AppScope *scope)
 {

@@ -35,6 +35,8 @@ class StorageService;
 class SystemColorScheme;
 class ThemeColors;
 Q_MOC_INCLUDE("app/theme_colors.h")
+class Notices;
+Q_MOC_INCLUDE("app/notices.h")
 class TopicFilterNotifier;
 
 // The state container: owns every long-lived state holder, creating each on first use, and carries the
@@ -78,6 +80,8 @@ class AppScope : public QObject
     Q_PROPERTY(MqttService *mqttService READ mqttService CONSTANT)
     Q_PROPERTY(ConnStateProvider *connState READ connState CONSTANT)
     Q_PROPERTY(ConnectionActions *connectionActions READ connectionActions CONSTANT)
+    // Transient notices of the main window
+    Q_PROPERTY(Notices *notices READ notices CONSTANT)
 
 public:
     // Either value may be null or left out (tests); reading a missing one throws "override in main".
@@ -121,6 +125,9 @@ public:
     // Starts following the service's states on its first read.
     [[nodiscard]] ConnStateProvider *connState();
     [[nodiscard]] ConnectionActions *connectionActions();
+
+    // Transient notices: shown by the main window's notice bar
+    [[nodiscard]] Notices *notices();
 
     // The scope that QML engines created afterwards see as `App`.
     static void setQmlInstance(AppScope *scope);
@@ -170,4 +177,6 @@ private:
     std::unique_ptr<MqttService> m_mqttService;
     std::unique_ptr<ConnStateProvider> m_connState;
     std::unique_ptr<ConnectionActions> m_connectionActions;
+    // Notices
+    Notices *m_notices = nullptr;
 };
