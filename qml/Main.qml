@@ -19,19 +19,27 @@ ApplicationWindow {
     Material.background: App.colors.background
     Material.foreground: App.colors.onSurface
 
+    // The navigation stack: the connections home screen at the bottom, the editor, the settings and the
+    // workspace pushed above it.
     StackView {
         id: navigation
         objectName: "navigationStack"
         anchors.fill: parent
     }
 
+    NoticeBar {
+        anchors.horizontalCenter: parent.horizontalCenter
+        anchors.bottom: parent.bottom
+        anchors.bottomMargin: 16
+        width: Math.min(parent.width - 32, 640)
+        z: 10
+    }
+
     // Pushed once the window is complete, so the first page already sees the theme colours above instead
     // of starting from the style defaults.
     Component {
         id: homePage
-        Page {
-            objectName: "emptyHome"
-        }
+        ConnectionsHomeScreen {}
     }
 
     Component.onCompleted: navigation.push(homePage, {}, StackView.Immediate)

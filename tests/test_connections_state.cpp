@@ -1,5 +1,7 @@
 // The connections state: the profile list, the active id and the two values derived from them.
 #include "app/app_scope.h"
+#include "support/await_task.h"
+#include "support/keyring_lock.h"
 #include "support/temp_storage.h"
 
 #include <QQmlComponent>
@@ -26,7 +28,37 @@ QStringList namesOf(const QList<ConnectionProfile> &profiles)
     return names;
 }
 
+// The real keyring, except that writes and deletions are refused while `refusing` is set.
+class RefusingSecretStore : public SecretStore
+{
+public:
+    bool refusing = false;
+
+    QCoro::Task<void> write(QString key, QString text) override
+    {
+        refuseIfAsked("storing");
+        co_await SecretStore::write(std::move(key), std::move(text));
+    }
+    QCoro::Task<void> remove(QString key) override
+    {
+        refuseIfAsked("deleting");
+        co_await SecretStore::remove(std::move(key));
+    }
+
+private:
+    void refuseIfAsked(const char *operation) const
+    {
+        if (refusing)
+            throw SecretStoreError(std::string("The system keyring is unavailable (") + operation +
+                                   " a password failed: refused by the test)");
+    }
+};
+
+enum class Fault { KeyringLocked, RecordWriteFails, PasswordWriteRefused };
+
 } // namespace
+
+Q_DECLARE_METATYPE(Fault)
 
 class ConnectionsStateTest : public QObject
 {
@@ -202,6 +234,94 @@ private slots:
         QCOMPARE(scope().activeProfile()->value()->name, QStringLiteral("kept"));
     }
 
+    // A profile and its password change together or not at all: whatever step fails, the box, the keyring
+    // and the list agree afterwards, and the error names the cause.
+    void saveAndDeleteAreOneOperation_data()
+    {
+        QTest::addColumn<Fault>("fault");
+        QTest::addColumn<QString>("cause");
+        QTest::newRow("keyring locked") << Fault::KeyringLocked << QStringLiteral("The system keyring is locked");
+        QTest::newRow("record write fails") << Fault::RecordWriteFails << QStringLiteral("is closed");
+        QTest::newRow("password write refused") << Fault::PasswordWriteRefused << QStringLiteral("refused by the test");
+    }
+
+    void saveAndDeleteAreOneOperation()
+    {
+        QFETCH(Fault, fault);
+        QFETCH(QString, cause);
+        RefusingSecretStore secrets;
+        auto storage = std::make_unique<TempStorage>(secrets);
+        auto scope = std::make_unique<AppScope>(storage->get());
+        const ConnectionProfile stored = ConnectionProfile::blank().copyWith(
+            {.name = QStringLiteral("p"), .host = QStringLiteral("h1"), .username = QStringLiteral("u1")});
+        const QString oldPassword = QStringLiteral("old-") + stored.id.left(8);
+        blockingWait(scope->connections()->save(stored, oldPassword));
+        const ConnectionProfile edited = stored.copyWith({.host = QStringLiteral("h2"), .username = QStringLiteral("u2")});
+
+        {
+            std::optional<KeyringLock> lock;
+            if (fault == Fault::KeyringLocked)
+                lock.emplace();
+            if (fault == Fault::RecordWriteFails)
+                (*storage)->profilesBox().close();
+            secrets.refusing = fault == Fault::PasswordWriteRefused;
+
+            const auto saveError = awaitTask(scope->connections()->save(edited, QStringLiteral("new-pw")));
+            QVERIFY2(saveError && saveError->contains(cause), qPrintable(saveError.value_or("no error")));
+            const auto removeError = awaitTask(scope->connections()->remove(stored.id));
+            QVERIFY2(removeError && removeError->contains(cause), qPrintable(removeError.value_or("no error")));
+            // The list shows what is stored.
+            QCOMPARE(scope->connections()->value().size(), 1);
+            QCOMPARE(scope->connections()->value().at(0).host, QStringLiteral("h1"));
+            secrets.refusing = false;
+        }
+
+        // After a restart: the old record with the old password, nothing else.
+        scope.reset();
+        storage->reopen();
+        scope = std::make_unique<AppScope>(storage->get());
+        const QList<ConnectionProfile> &profiles = scope->connections()->value();
+        QCOMPARE(profiles.size(), 1);
+        QCOMPARE(profiles.at(0).host, QStringLiteral("h1"));
+        QCOMPARE(profiles.at(0).username, QStringLiteral("u1"));
+        QCOMPARE(blockingWait((*storage)->readPassword(stored.id)), std::optional(oldPassword));
+        blockingWait(scope->connections()->remove(stored.id));
+    }
+
+    // A locked keyring is an error for every password operation, never "no password"; so no connect goes
+    // out without the stored password.
+    void lockedKeyringFailsEveryPasswordStep()
+    {
+        const ConnectionProfile profile = ConnectionProfile::blank().copyWith(
+            {.name = QStringLiteral("auth"), .host = QStringLiteral("127.0.0.1"),
+             .port = qEnvironmentVariableIntValue("TORVIK_TEST_MQTT_AUTH_PORT"),
+             .username = qEnvironmentVariable("TORVIK_TEST_MQTT_USER")});
+        blockingWait(scope().connections()->save(profile, qEnvironmentVariable("TORVIK_TEST_MQTT_PASSWORD")));
+        QSignalSpy states(scope().mqttService(), &MqttService::stateChanged);
+        const QString id = profile.id;
+        {
+            KeyringLock lock;
+            const QList<std::function<QCoro::Task<>()>> steps = {
+                [&]() -> QCoro::Task<> { co_await storage().readPassword(id); },
+                [&]() -> QCoro::Task<> { co_await storage().writePassword(id, QStringLiteral("other")); },
+                [&]() -> QCoro::Task<> { co_await storage().writePassword(id, QString()); },
+                [&]() -> QCoro::Task<> { co_await storage().deleteProfile(id); },
+                [&]() -> QCoro::Task<> { co_await scope().connectionActions()->connectTo(id); },
+            };
+            for (const auto &step : steps) {
+                const auto error = awaitTask(step());
+                QVERIFY2(error && error->startsWith(QStringLiteral("The system keyring is locked")),
+                         qPrintable(error.value_or("no error")));
+            }
+            QCOMPARE(states.count(), 0);
+            QVERIFY(storage().profilesBox().contains(id));
+        }
+        // Unlocked again: the stored password is still there and the broker accepts it.
+        QCOMPARE(awaitTask(scope().connectionActions()->connectTo(id)), std::nullopt);
+        blockingWait(scope().connectionActions()->disconnect());
+        blockingWait(scope().connections()->remove(id));
+    }
+
     // Views bind to the values and start the operations through the App singleton.
     void viewsSeeAndChangeTheState()
     {
@@ -220,6 +340,10 @@ private slots:
                 function save(profile) { run(App.connections.saveFromQml(profile, "")) }
                 function activate(id) { run(App.activeProfileId.setIdFromQml(id)) }
                 function remove(id) { run(App.connections.removeFromQml(id)) }
+                function saveWith(profile, password, keep) { run(App.connections.saveFromQml(profile, password, keep)) }
+                function readPassword(id) {
+                    App.connections.readPasswordFromQml(id).then(r => results = results.concat([r.ok + ":" + r.password + ":" + r.error]))
+                }
             })",
                           QUrl());
         std::unique_ptr<QObject> view(component.create());
@@ -245,8 +369,18 @@ private slots:
         QVERIFY(view->property("results").toStringList().at(2).contains(QStringLiteral("\"port\"")));
         QCOMPARE(view->property("names").toStringList(), QStringList{"From view"});
 
-        QMetaObject::invokeMethod(view.get(), "remove", Q_ARG(QVariant, QStringLiteral("q1")));
+        // A password saved from the view reads back; saving with keepStoredPassword leaves it as it is.
+        const QVariantMap q1{{"id", "q1"}, {"name", "From view"}};
+        QMetaObject::invokeMethod(view.get(), "saveWith", Q_ARG(QVariant, q1), Q_ARG(QVariant, "pw-q1"), Q_ARG(QVariant, false));
         QTRY_COMPARE(view->property("results").toStringList().size(), 4);
+        QMetaObject::invokeMethod(view.get(), "saveWith", Q_ARG(QVariant, q1), Q_ARG(QVariant, ""), Q_ARG(QVariant, true));
+        QTRY_COMPARE(view->property("results").toStringList().size(), 5);
+        QMetaObject::invokeMethod(view.get(), "readPassword", Q_ARG(QVariant, QStringLiteral("q1")));
+        QTRY_COMPARE(view->property("results").toStringList().size(), 6);
+        QCOMPARE(view->property("results").toStringList().mid(3), QStringList({"", "", "true:pw-q1:"}));
+
+        QMetaObject::invokeMethod(view.get(), "remove", Q_ARG(QVariant, QStringLiteral("q1")));
+        QTRY_COMPARE(view->property("results").toStringList().size(), 7);
         QCOMPARE(view->property("names").toStringList(), QStringList());
         QCOMPARE(view->property("activeName").toString(), QStringLiteral("none"));
         QCOMPARE(view->property("topics").toStringList(), QStringList());

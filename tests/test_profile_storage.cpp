@@ -1,4 +1,5 @@
 // Profiles in the "profiles" box and passwords in the system keyring (the Secret Service started by test.sh).
+#include "app/app_scope.h"
 #include "services/secret_store.h"
 #include "services/storage_service.h"
 #include "utils/blocking_wait.h"
@@ -42,32 +43,44 @@ QStringList filesContaining(const QString &root, const QByteArray &needle)
     return found;
 }
 
-// The child's whole run: every keyring operation must fail with the keyring error; prints one line each.
+// The child's whole run, without any keyring: a profile without a password saves, lists once and connects;
+// one with a password is refused with the keyring error and leaves no record. Prints one line per step.
 int runWithoutKeyring(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
     SecretStore secrets;
     StorageService storage(qEnvironmentVariable(kChildDirVar), secrets);
     blockingWait(storage.init());
-    const ConnectionProfile profile = ConnectionProfile::blank();
-    blockingWait(storage.saveProfile(profile));
+    AppScope scope(&storage);
+    ConnectionsNotifier &connections = *scope.connections();
 
-    int unexpected = 0;
-    auto expectKeyringError = [&](const char *what, auto task) {
+    auto report = [](const char *what, QCoro::Task<> task) {
         try {
-            (void)blockingWait(std::move(task));
-            std::printf("%s: succeeded\n", what);
-            ++unexpected;
-        } catch (const SecretStoreError &error) {
+            blockingWait(std::move(task));
+            std::printf("%s: ok\n", what);
+        } catch (const std::exception &error) {
             std::printf("%s: %s\n", what, error.what());
         }
     };
-    expectKeyringError("write", storage.writePassword(profile.id, QString::fromLatin1(kChildSecret)));
-    expectKeyringError("read", storage.readPassword(profile.id));
-    expectKeyringError("clear", storage.writePassword(profile.id, QString()));
-    expectKeyringError("delete", storage.deleteProfile(profile.id));
+    const ConnectionProfile open = ConnectionProfile::blank().copyWith(
+        {.name = QStringLiteral("open"), .host = QStringLiteral("127.0.0.1"),
+         .port = qEnvironmentVariableIntValue("TORVIK_TEST_MQTT_TCP_PORT")});
+    report("save without password", connections.save(open, QString()));
+    std::printf("listed: %lld\n", qlonglong(connections.value().size()));
+    report("connect", scope.connectionActions()->connectTo(open.id));
+    report("disconnect", scope.connectionActions()->disconnect());
+
+    const ConnectionProfile secret = ConnectionProfile::blank().copyWith({.name = QStringLiteral("secret")});
+    report("save with password", connections.save(secret, QString::fromLatin1(kChildSecret)));
+    std::printf("listed: %lld, records: %d\n", qlonglong(connections.value().size()), storage.profilesBox().size());
+    report("read", [&]() -> QCoro::Task<> {
+        if (co_await storage.readPassword(open.id))
+            throw std::runtime_error("a password was found");
+    }());
+    report("delete", connections.remove(open.id));
+    std::printf("listed after delete: %lld\n", qlonglong(connections.value().size()));
     std::fflush(stdout);
-    return unexpected;
+    return 0;
 }
 
 } // namespace
@@ -207,8 +220,9 @@ private slots:
         QCOMPARE(blockingWait(storage().readPassword(profile.id)), std::nullopt);
     }
 
-    // Without a reachable keyring every password operation fails with a clear error and nothing is written
-    // anywhere else. The keyring library settles its backend once per process, so this runs in a child.
+    // Without any keyring a profile without a password works, one with a password is refused with a clear
+    // error, and the password is written nowhere else. The keyring library settles its backend once per
+    // process, so this runs in a child.
     void noKeyringMeansAClearErrorAndNoFallback_data()
     {
         // The desktop decides which keyring the library talks to: the Secret Service, or the wallet daemon.
@@ -254,13 +268,13 @@ private slots:
                  qPrintable(output + QString::fromUtf8(child.readAllStandardError())));
 
         const QStringList lines = output.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-        QCOMPARE(lines.size(), 4);
-        for (const QString &line : lines) {
-            // "<operation>: The system keyring is unavailable (<what failed>: <why>)"
-            QVERIFY2(line.contains(QStringLiteral("system keyring is unavailable")), qPrintable(line));
-            const QString why = line.section(QStringLiteral("failed: "), 1);
-            QVERIFY2(why.size() > 3, qPrintable(line));
-        }
+        QCOMPARE(lines.size(), 9);
+        QCOMPARE(lines.mid(0, 4), QStringList({"save without password: ok", "listed: 1", "connect: ok", "disconnect: ok"}));
+        // "save with password: The system keyring is unavailable (<what failed>: <why>)"
+        QVERIFY2(lines[4].startsWith(QStringLiteral("save with password: The system keyring is unavailable (storing")),
+                 qPrintable(lines[4]));
+        QVERIFY2(lines[4].section(QStringLiteral("failed: "), 1).size() > 3, qPrintable(lines[4]));
+        QCOMPARE(lines.mid(5), QStringList({"listed: 1, records: 1", "read: ok", "delete: ok", "listed after delete: 0"}));
         QCOMPARE(filesContaining(sandbox.path(), kChildSecret), QStringList());
     }
 };

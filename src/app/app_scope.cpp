@@ -1,8 +1,10 @@
 #include "app/app_scope.h"
 #include "providers/topic_filter_notifier.h"
 
+#include "app/notices.h"
 #include "app/system_color_scheme.h"
 #include "app/theme_colors.h"
+#include "services/storage_service.h"
 
 #include <QJSEngine>
 #include <QLocale>
@@ -38,6 +40,11 @@ const BuildInfo &AppScope::buildInfo() const
     if (!m_buildInfo)
         throw std::logic_error(kNotInjected);
     return *m_buildInfo;
+}
+
+QStringList AppScope::recoveries() const
+{
+    return m_storage ? m_storage->recoveries() : QStringList();
 }
 
 // Connections state
@@ -143,6 +150,13 @@ ConnectionActions *AppScope::connectionActions()
     return m_connectionActions.get();
 }
 
+// Notices
+Notices *AppScope::notices()
+{
+    if (!m_notices)
+        m_notices = new Notices(this);
+    return m_notices;
+}
 
 void AppScope::setQmlInstance(AppScope *scope)
 {

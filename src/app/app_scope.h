@@ -35,6 +35,8 @@ class StorageService;
 class SystemColorScheme;
 class ThemeColors;
 Q_MOC_INCLUDE("app/theme_colors.h")
+class Notices;
+Q_MOC_INCLUDE("app/notices.h")
 class TopicFilterNotifier;
 
 // The state container: owns every long-lived state holder, creating each on first use, and carries the
@@ -46,6 +48,8 @@ class AppScope : public QObject
     QML_NAMED_ELEMENT(App)
     QML_SINGLETON
     Q_PROPERTY(BuildInfo buildInfo READ buildInfo CONSTANT)
+    // Names of the boxes whose damaged file was repaired during this start (a copy was kept beside it).
+    Q_PROPERTY(QStringList recoveries READ recoveries CONSTANT)
     // Connections state
     Q_PROPERTY(ConnectionsNotifier *connections READ connections CONSTANT)
     Q_PROPERTY(ActiveProfileIdNotifier *activeProfileId READ activeProfileId CONSTANT)
@@ -76,6 +80,8 @@ class AppScope : public QObject
     Q_PROPERTY(MqttService *mqttService READ mqttService CONSTANT)
     Q_PROPERTY(ConnStateProvider *connState READ connState CONSTANT)
     Q_PROPERTY(ConnectionActions *connectionActions READ connectionActions CONSTANT)
+    // Transient notices of the main window
+    Q_PROPERTY(Notices *notices READ notices CONSTANT)
 
 public:
     // Either value may be null or left out (tests); reading a missing one throws "override in main".
@@ -86,6 +92,8 @@ public:
 
     [[nodiscard]] StorageService &storage() const;
     [[nodiscard]] const BuildInfo &buildInfo() const;
+    // Empty without an injected storage service.
+    [[nodiscard]] QStringList recoveries() const;
     // Connections state: each holder is created on first use
     [[nodiscard]] ConnectionsNotifier *connections();
     [[nodiscard]] ActiveProfileIdNotifier *activeProfileId();
@@ -117,6 +125,9 @@ public:
     // Starts following the service's states on its first read.
     [[nodiscard]] ConnStateProvider *connState();
     [[nodiscard]] ConnectionActions *connectionActions();
+
+    // Transient notices: shown by the main window's notice bar
+    [[nodiscard]] Notices *notices();
 
     // The scope that QML engines created afterwards see as `App`.
     static void setQmlInstance(AppScope *scope);
@@ -166,4 +177,6 @@ private:
     std::unique_ptr<MqttService> m_mqttService;
     std::unique_ptr<ConnStateProvider> m_connState;
     std::unique_ptr<ConnectionActions> m_connectionActions;
+    // Notices
+    Notices *m_notices = nullptr;
 };

@@ -37,7 +37,7 @@ const QStringList &AppLocalizations::keys()
         QStringLiteral("connections"), QStringLiteral("noConnectionsYet"), QStringLiteral("protocolMqtt5"),
         QStringLiteral("tagTls"), QStringLiteral("tagWebSocket"), QStringLiteral("deleteProfileQuestionPrefix"),
         QStringLiteral("deleteProfileQuestionSuffix"), QStringLiteral("connectionError"), QStringLiteral("built"),
-        QStringLiteral("dismiss"), QStringLiteral("continueAction"),
+        QStringLiteral("edit"), QStringLiteral("repairedFile"), QStringLiteral("continueAction"),
         // Connection editor
         QStringLiteral("editConnection"), QStringLiteral("name"), QStringLiteral("host"), QStringLiteral("port"),
         QStringLiteral("clientId"), QStringLiteral("protocolVersion"), QStringLiteral("protocolMqtt50"),
@@ -48,7 +48,9 @@ const QStringList &AppLocalizations::keys()
         QStringLiteral("willTopic"), QStringLiteral("willPayload"), QStringLiteral("willQos"),
         QStringLiteral("willQosAtMostOnce"), QStringLiteral("willQosAtLeastOnce"),
         QStringLiteral("willQosExactlyOnce"), QStringLiteral("willRetain"), QStringLiteral("nameRequired"),
-        QStringLiteral("hostRequired"), QStringLiteral("portInvalid"),
+        QStringLiteral("hostRequired"), QStringLiteral("portInvalid"), QStringLiteral("couldNotSave"),
+        QStringLiteral("couldNotReadPassword"), QStringLiteral("showPassword"), QStringLiteral("hidePassword"),
+        QStringLiteral("back"),
         // Workspace
         QStringLiteral("disconnect"), QStringLiteral("clearMessages"),
         // Settings screen

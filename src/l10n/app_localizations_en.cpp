@@ -55,7 +55,8 @@ AppLocalizationsEn::AppLocalizationsEn()
         {"deleteProfileQuestionSuffix", "?"},
         {"connectionError", "Connection error"},
         {"built", "Built"},
-        {"dismiss", "Dismiss"},
+        {"edit", "Edit"},
+        {"repairedFile", "A damaged file was repaired; a copy was kept"},
         {"continueAction", "Continue"},
         // Connection editor
         {"editConnection", "Edit connection"},
@@ -87,6 +88,11 @@ AppLocalizationsEn::AppLocalizationsEn()
         {"nameRequired", "Name is required"},
         {"hostRequired", "Host is required"},
         {"portInvalid", "Port must be 1–65535"},
+        {"couldNotSave", "Could not save"},
+        {"couldNotReadPassword", "Could not read the stored password"},
+        {"showPassword", "Show password"},
+        {"hidePassword", "Hide password"},
+        {"back", "Back"},
         // Workspace
         {"disconnect", "Disconnect"},
         {"clearMessages", "Clear messages"},

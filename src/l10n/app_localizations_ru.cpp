@@ -55,7 +55,8 @@ AppLocalizationsRu::AppLocalizationsRu()
         {"deleteProfileQuestionSuffix", "?"},
         {"connectionError", "Ошибка подключения"},
         {"built", "Сборка"},
-        {"dismiss", "Закрыть"},
+        {"edit", "Изменить"},
+        {"repairedFile", "Повреждённый файл восстановлен; копия сохранена"},
         {"continueAction", "Продолжить"},
         // Connection editor
         {"editConnection", "Изменить подключение"},
@@ -87,6 +88,11 @@ AppLocalizationsRu::AppLocalizationsRu()
         {"nameRequired", "Имя обязательно"},
         {"hostRequired", "Хост обязателен"},
         {"portInvalid", "Порт должен быть 1–65535"},
+        {"couldNotSave", "Не удалось сохранить"},
+        {"couldNotReadPassword", "Не удалось прочитать сохранённый пароль"},
+        {"showPassword", "Показать пароль"},
+        {"hidePassword", "Скрыть пароль"},
+        {"back", "Назад"},
         // Workspace
         {"disconnect", "Отключиться"},
         {"clearMessages", "Очистить сообщения"},

@@ -5,6 +5,8 @@
 #include "utils/error_text.h"
 #include "utils/json_variant.h"
 
+#include <exception>
+
 ConnectionsNotifier::ConnectionsNotifier(StorageService &storage, ActiveProfileIdNotifier &activeProfileId,
                                          QObject *parent)
     : QObject(parent)
@@ -14,27 +16,67 @@ ConnectionsNotifier::ConnectionsNotifier(StorageService &storage, ActiveProfileI
     replace(m_storage.listProfiles());
 }
 
-QCoro::Task<void> ConnectionsNotifier::save(ConnectionProfile profile, QString password)
+QCoro::Task<void> ConnectionsNotifier::save(ConnectionProfile profile, QString password, bool keepStoredPassword)
 {
-    const QString id = profile.id;
-    co_await m_storage.saveProfile(std::move(profile));
-    co_await m_storage.writePassword(id, std::move(password));
+    std::exception_ptr failure;
+    try {
+        co_await store(std::move(profile), std::move(password), keepStoredPassword);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure) {
+        reload();
+        std::rethrow_exception(failure);
+    }
     replace(m_storage.listProfiles());
     emit valueChanged();
 }
 
+QCoro::Task<void> ConnectionsNotifier::store(ConnectionProfile profile, QString password, bool keepStoredPassword)
+{
+    const QString id = profile.id;
+    std::optional<QString> previous;
+    if (!keepStoredPassword) {
+        // The password first: a refused keyring leaves the stored record as it was.
+        previous = co_await m_storage.readPassword(id);
+        if (previous.value_or(QString()) != password)
+            co_await m_storage.writePassword(id, password);
+    }
+    std::exception_ptr failure;
+    try {
+        co_await m_storage.saveProfile(std::move(profile));
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure) {
+        if (!keepStoredPassword && previous.value_or(QString()) != password)
+            co_await m_storage.restorePassword(id, previous);
+        std::rethrow_exception(failure);
+    }
+}
+
 QCoro::Task<void> ConnectionsNotifier::remove(QString id)
 {
-    co_await m_storage.deleteProfile(id);
+    std::exception_ptr failure;
+    try {
+        co_await m_storage.deleteProfile(id);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure) {
+        reload();
+        std::rethrow_exception(failure);
+    }
     replace(m_storage.listProfiles());
     emit valueChanged();
     if (m_activeProfileId.value() == id)
         co_await m_activeProfileId.setId(std::nullopt);
 }
 
-QCoro::QmlTask ConnectionsNotifier::saveFromQml(const QVariantMap &profile, const QString &password)
+QCoro::QmlTask ConnectionsNotifier::saveFromQml(const QVariantMap &profile, const QString &password,
+                                                bool keepStoredPassword)
 {
-    return errorTextOf(saveMap(profile, password));
+    return errorTextOf(saveMap(profile, password, keepStoredPassword));
 }
 
 QCoro::QmlTask ConnectionsNotifier::removeFromQml(const QString &id)
@@ -42,9 +84,35 @@ QCoro::QmlTask ConnectionsNotifier::removeFromQml(const QString &id)
     return errorTextOf(remove(id));
 }
 
-QCoro::Task<void> ConnectionsNotifier::saveMap(QVariantMap profile, QString password)
+QCoro::QmlTask ConnectionsNotifier::readPasswordFromQml(const QString &id)
 {
-    co_await save(ConnectionProfile::fromJson(variantToJson(profile)), std::move(password));
+    return readPasswordMap(id);
+}
+
+QCoro::Task<void> ConnectionsNotifier::saveMap(QVariantMap profile, QString password, bool keepStoredPassword)
+{
+    co_await save(ConnectionProfile::fromJson(variantToJson(profile)), std::move(password), keepStoredPassword);
+}
+
+QCoro::Task<QVariantMap> ConnectionsNotifier::readPasswordMap(QString id)
+{
+    QVariantMap result{{QStringLiteral("ok"), false}, {QStringLiteral("password"), QString()},
+                       {QStringLiteral("error"), QString()}};
+    try {
+        result[QStringLiteral("password")] = (co_await m_storage.readPassword(id)).value_or(QString());
+        result[QStringLiteral("ok")] = true;
+    } catch (const std::exception &error) {
+        result[QStringLiteral("error")] = QString::fromUtf8(error.what());
+    }
+    co_return result;
+}
+
+void ConnectionsNotifier::reload()
+{
+    const QVariantList before = m_qmlValue;
+    replace(m_storage.listProfiles());
+    if (m_qmlValue != before)
+        emit valueChanged();
 }
 
 void ConnectionsNotifier::replace(QList<ConnectionProfile> profiles)

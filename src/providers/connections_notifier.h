@@ -27,24 +27,34 @@ public:
     [[nodiscard]] const QList<ConnectionProfile> &value() const { return m_value; }
     [[nodiscard]] const QVariantList &qmlValue() const { return m_qmlValue; }
 
-    // Stores the profile, then its password (empty removes it), then replaces the list. On failure the
-    // list keeps its value and the error reaches the caller.
-    QCoro::Task<void> save(ConnectionProfile profile, QString password);
-    // Removes the profile and its password, replaces the list, and clears the active id when it was this
-    // profile.
+    // Stores the profile and its password as one operation: the password first (empty removes it), then
+    // the record; when the record cannot be written the earlier password is put back. With
+    // `keepStoredPassword` the stored password is left as it is. Then the list is replaced. After a
+    // failure the list is read again from the box and the error reaches the caller.
+    QCoro::Task<void> save(ConnectionProfile profile, QString password, bool keepStoredPassword = false);
+    // Removes the password and the profile (see StorageService::deleteProfile), replaces the list, and
+    // clears the active id when it was this profile. After a failure the list is read again from the box.
     QCoro::Task<void> remove(QString id);
 
     // For views: `profile` is a map of JSON members as in `value`. Each resolves with "" on success, else
     // with the error text.
-    Q_INVOKABLE QCoro::QmlTask saveFromQml(const QVariantMap &profile, const QString &password);
+    Q_INVOKABLE QCoro::QmlTask saveFromQml(const QVariantMap &profile, const QString &password,
+                                          bool keepStoredPassword = false);
     Q_INVOKABLE QCoro::QmlTask removeFromQml(const QString &id);
+    // Resolves with {ok, password, error}: the stored password ("" when none is stored), or ok false and
+    // the error text (a locked or unreachable keyring).
+    Q_INVOKABLE QCoro::QmlTask readPasswordFromQml(const QString &id);
 
 signals:
     void valueChanged();
 
 private:
     void replace(QList<ConnectionProfile> profiles);
-    QCoro::Task<void> saveMap(QVariantMap profile, QString password);
+    // After a failed operation: the list shows what the box holds; observers hear of it only when it differs.
+    void reload();
+    QCoro::Task<void> store(ConnectionProfile profile, QString password, bool keepStoredPassword);
+    QCoro::Task<void> saveMap(QVariantMap profile, QString password, bool keepStoredPassword);
+    QCoro::Task<QVariantMap> readPasswordMap(QString id);
 
     StorageService &m_storage;
     ActiveProfileIdNotifier &m_activeProfileId;

@@ -1,5 +1,7 @@
 #include "services/secret_store.h"
 
+#include "services/keyring_probe.h"
+
 #include <QCoroSignal>
 #include <qt6keychain/keychain.h>
 
@@ -16,11 +18,19 @@ QCoro::Task<void> runJob(JobT &job)
     co_await qCoro(&job, &QKeychain::Job::finished);
 }
 
-[[noreturn]] void raise(const QKeychain::Job &job, const char *operation)
+// "The system keyring is locked" or "... is unavailable", with what failed and the library's reason.
+SecretStoreError failure(KeyringState state, const QKeychain::Job &job, const char *operation)
 {
-    throw SecretStoreError(QStringLiteral("The system keyring is unavailable (%1 failed: %2)")
-                               .arg(QString::fromLatin1(operation), job.errorString())
-                               .toStdString());
+    const bool hasReason = job.error() != QKeychain::NoError && job.error() != QKeychain::EntryNotFound;
+    if (state == KeyringState::Locked) {
+        QString text = QStringLiteral("The system keyring is locked");
+        if (hasReason)
+            text += QStringLiteral(" (%1 failed: %2)").arg(QString::fromLatin1(operation), job.errorString());
+        return SecretStoreError(text.toStdString());
+    }
+    return SecretStoreError(QStringLiteral("The system keyring is unavailable (%1 failed: %2)")
+                                .arg(QString::fromLatin1(operation), job.errorString())
+                                .toStdString());
 }
 
 } // namespace
@@ -36,8 +46,10 @@ QCoro::Task<void> SecretStore::write(QString key, QString text)
     job.setKey(key);
     job.setTextData(text);
     co_await runJob(job);
-    if (job.error() != QKeychain::NoError)
-        raise(job, "storing a password");
+    if (job.error() == QKeychain::NoError)
+        co_return;
+    const KeyringState state = co_await probeKeyring();
+    throw failure(state, job, "storing a password");
 }
 
 QCoro::Task<std::optional<QString>> SecretStore::read(QString key)
@@ -45,11 +57,13 @@ QCoro::Task<std::optional<QString>> SecretStore::read(QString key)
     QKeychain::ReadPasswordJob job(m_serviceName);
     job.setKey(key);
     co_await runJob(job);
-    if (job.error() == QKeychain::EntryNotFound)
+    if (job.error() == QKeychain::NoError)
+        co_return job.textData();
+    // A locked collection hides its entries: "not found" is only believed from an open keyring.
+    const KeyringState state = co_await probeKeyring();
+    if (state == KeyringState::Absent || (state == KeyringState::Open && job.error() == QKeychain::EntryNotFound))
         co_return std::nullopt;
-    if (job.error() != QKeychain::NoError)
-        raise(job, "reading a password");
-    co_return job.textData();
+    throw failure(state, job, "reading a password");
 }
 
 QCoro::Task<void> SecretStore::remove(QString key)
@@ -57,6 +71,10 @@ QCoro::Task<void> SecretStore::remove(QString key)
     QKeychain::DeletePasswordJob job(m_serviceName);
     job.setKey(key);
     co_await runJob(job);
-    if (job.error() != QKeychain::NoError && job.error() != QKeychain::EntryNotFound)
-        raise(job, "deleting a password");
+    // A locked collection may report success while the entry stays; without any keyring nothing can be left.
+    const KeyringState state = co_await probeKeyring();
+    if (state == KeyringState::Locked)
+        throw failure(state, job, "deleting a password");
+    if (state == KeyringState::Open && job.error() != QKeychain::NoError && job.error() != QKeychain::EntryNotFound)
+        throw failure(state, job, "deleting a password");
 }

@@ -5,22 +5,27 @@
 #include <optional>
 #include <stdexcept>
 
-// The system keyring could not be used; the message says that it is unavailable and why.
+// The system keyring could not be used; the message says whether it is unavailable or locked, and why.
 class SecretStoreError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
 };
 
 // Texts kept under keys in the operating system's secure credential store (Secret Service on Linux).
+// Without any keyring nothing can be stored there: reading gives none and removing succeeds, while
+// writing fails. A locked keyring fails every operation with "The system keyring is locked".
 class SecretStore {
 public:
     explicit SecretStore(QString serviceName = QStringLiteral("torvik-mqtt"));
+    virtual ~SecretStore() = default;
+    SecretStore(const SecretStore &) = delete;
+    SecretStore &operator=(const SecretStore &) = delete;
 
-    QCoro::Task<void> write(QString key, QString text);
+    virtual QCoro::Task<void> write(QString key, QString text);
     // None when no entry exists under the key.
-    QCoro::Task<std::optional<QString>> read(QString key);
+    virtual QCoro::Task<std::optional<QString>> read(QString key);
     // Removing a missing key is not an error.
-    QCoro::Task<void> remove(QString key);
+    virtual QCoro::Task<void> remove(QString key);
 
 private:
     QString m_serviceName;

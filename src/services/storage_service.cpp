@@ -4,6 +4,7 @@
 
 #include <QLoggingCategory>
 #include <algorithm>
+#include <exception>
 
 Q_LOGGING_CATEGORY(lcStorage, "torvik.storage", QtWarningMsg)
 
@@ -41,6 +42,10 @@ QCoro::Task<void> StorageService::init()
     m_profiles = box::Box::open(m_directory, QStringLiteral("profiles"));
     m_subscriptions = box::Box::open(m_directory, QStringLiteral("subscriptions"));
     m_settings = box::Box::open(m_directory, QStringLiteral("settings"));
+    for (const box::Box *opened : {m_profiles.get(), m_subscriptions.get(), m_settings.get()}) {
+        if (opened->recovery())
+            m_recoveries.append(opened->name());
+    }
     co_return;
 }
 
@@ -79,10 +84,33 @@ QCoro::Task<void> StorageService::saveProfile(ConnectionProfile profile)
 
 QCoro::Task<void> StorageService::deleteProfile(QString id)
 {
-    m_profiles->remove(id);
-    co_await m_secrets.remove(passwordKey(id));
+    // The password goes first, so that a refused keyring leaves the record (and its card) in place; when
+    // the record then cannot be removed, the password is put back and both stay together.
+    const std::optional<QString> password = co_await readPassword(id);
+    if (password)
+        co_await m_secrets.remove(passwordKey(id));
+    std::exception_ptr failure;
+    try {
+        m_profiles->remove(id);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure) {
+        if (password)
+            co_await restorePassword(id, password);
+        std::rethrow_exception(failure);
+    }
     if (activeProfileId() == id)
         co_await setActiveProfileId(std::nullopt);
+}
+
+QCoro::Task<void> StorageService::restorePassword(QString id, std::optional<QString> password)
+{
+    try {
+        co_await writePassword(id, password.value_or(QString()));
+    } catch (const std::exception &error) {
+        qCWarning(lcStorage) << "the earlier password of" << id << "could not be put back:" << error.what();
+    }
 }
 
 QCoro::Task<std::optional<QString>> StorageService::readPassword(QString id)

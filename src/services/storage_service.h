@@ -5,6 +5,7 @@
 
 #include <QCoro/QCoroTask>
 #include <QList>
+#include <QStringList>
 #include <QString>
 #include <memory>
 #include <optional>
@@ -23,14 +24,21 @@ public:
     // Opens "profiles", "subscriptions" and "settings". Throws box::BoxError when a box cannot be opened.
     QCoro::Task<void> init();
     [[nodiscard]] const QString &directory() const { return m_directory; }
+    // Names of the boxes whose damaged file was repaired (and copied aside) while opening them.
+    [[nodiscard]] const QStringList &recoveries() const { return m_recoveries; }
 
     // Profiles and passwords.
     [[nodiscard]] QList<ConnectionProfile> listProfiles() const;
     QCoro::Task<void> saveProfile(ConnectionProfile profile);
+    // Removes the password, then the record (putting the password back when that fails), then the active
+    // id when it names this profile. A keyring error leaves everything as it was.
     QCoro::Task<void> deleteProfile(QString id);
     QCoro::Task<std::optional<QString>> readPassword(QString id);
     QCoro::Task<void> writePassword(QString id, QString password);
     [[nodiscard]] static QString passwordKey(const QString &id);
+    // Writes `password` back under the profile (none removes it), after a later step failed. Never throws:
+    // the caller reports the first failure.
+    QCoro::Task<void> restorePassword(QString id, std::optional<QString> password);
 
     [[nodiscard]] std::optional<QString> activeProfileId() const;
     QCoro::Task<void> setActiveProfileId(std::optional<QString> id);
@@ -82,4 +90,5 @@ private:
     std::unique_ptr<box::Box> m_profiles;
     std::unique_ptr<box::Box> m_subscriptions;
     std::unique_ptr<box::Box> m_settings;
+    QStringList m_recoveries;
 };

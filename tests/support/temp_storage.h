@@ -13,12 +13,18 @@ class TempStorage
 {
 public:
     TempStorage() { reopen(); }
+    // Over another secret store (a test double), which must outlive this object.
+    explicit TempStorage(SecretStore &secrets)
+        : m_external(&secrets)
+    {
+        reopen();
+    }
     ~TempStorage() { m_storage.reset(); }
 
     void reopen()
     {
         m_storage.reset();
-        m_storage = std::make_unique<StorageService>(m_dir.path(), m_secrets);
+        m_storage = std::make_unique<StorageService>(m_dir.path(), m_external ? *m_external : m_secrets);
         blockingWait(m_storage->init());
     }
 
@@ -30,5 +36,6 @@ public:
 private:
     QTemporaryDir m_dir;
     SecretStore m_secrets;
+    SecretStore *m_external = nullptr;
     std::unique_ptr<StorageService> m_storage;
 };

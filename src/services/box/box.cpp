@@ -179,6 +179,7 @@ void Box::replay()
             m_entries.erase(it);
     });
     if (result.damaged) {
+        m_recovery = Recovery{result.validEnd, QString()};
         std::puts("Recovering corrupted box.");
         if (::ftruncate(m_writeFd, off_t(result.validEnd)) != 0)
             throw BoxError(describe(QStringLiteral("Cannot cut the damaged tail of"), m_path));

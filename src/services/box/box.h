@@ -37,6 +37,13 @@ using Key = std::variant<quint32, QString>;
 // The number held by an integer or real value, or none for any other kind.
 [[nodiscard]] std::optional<double> numberOf(const Value &value);
 
+// What opening a box repaired: where the first damaged frame lay and where the whole damaged file was
+// copied before anything was changed.
+struct Recovery {
+    qint64 offset = 0;
+    QString copyPath;
+};
+
 // One open box: an append-only log of checksummed frames replayed into memory, compacted when stale.
 class Box {
 public:
@@ -65,6 +72,9 @@ public:
     [[nodiscard]] int staleCount() const { return m_staleCount; }
     [[nodiscard]] qint64 writePosition() const { return m_writePos; }
     [[nodiscard]] QString filePath() const { return m_path; }
+    [[nodiscard]] const QString &name() const { return m_name; }
+    // Set when opening found damaged frames.
+    [[nodiscard]] const std::optional<Recovery> &recovery() const { return m_recovery; }
     // Closes the files and deletes the lock file. The program itself never closes its boxes.
     void close();
 
@@ -93,6 +103,7 @@ private:
     qint64 m_writePos = 0;
     int m_staleCount = 0;
     std::map<Key, Entry> m_entries;
+    std::optional<Recovery> m_recovery;
 };
 
 } // namespace box

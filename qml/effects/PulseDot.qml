@@ -1,0 +1,43 @@
+import QtQuick
+import Qt5Compat.GraphicalEffects
+
+// The breathing state dot: a filled circle whose glow swells and fades once every 1 400 ms while
+// `active`; an inactive dot has no glow, though its clock keeps running.
+Item {
+    id: root
+    property color color: "transparent"
+    property bool active: false
+    property real size: 10
+    // The clock t runs 0 → 1 once per period; b is the pulse strength it gives.
+    property real t: 0
+    readonly property real strength: active ? 0.4 + 0.6 * Math.sin(Math.PI * t) : 0
+
+    implicitWidth: 24
+    implicitHeight: 24
+
+    NumberAnimation on t {
+        from: 0
+        to: 1
+        duration: 1400
+        loops: Animation.Infinite
+    }
+
+    RectangularGlow {
+        anchors.centerIn: parent
+        readonly property real spread: 1 + 2 * root.strength
+        width: root.size + 2 * spread
+        height: width
+        cornerRadius: width / 2
+        glowRadius: (10 + 10 * root.strength) / 2
+        color: Qt.rgba(root.color.r, root.color.g, root.color.b, 0.7 * root.strength)
+        visible: root.strength > 0
+    }
+
+    Rectangle {
+        anchors.centerIn: parent
+        width: root.size
+        height: root.size
+        radius: root.size / 2
+        color: root.color
+    }
+}

@@ -1,0 +1,341 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Qt5Compat.GraphicalEffects
+import Torvik
+
+// The user preferences. Every control writes its holder at once and everything that watches the holder
+// follows; there is no save step. Left through the back button.
+Page {
+    id: screen
+    objectName: "settingsScreen"
+
+    // The flash colour choices in the enumeration's order (its values are these indexes), with the
+    // message keys of their names.
+    readonly property var colorChoices: ["colorCyan", "colorGreen", "colorYellow", "colorOrange", "colorRed",
+        "colorPurple", "colorPink", "colorWhite"]
+
+    background: Rectangle {
+        color: App.colors.background
+    }
+
+    header: ToolBar {
+        background: Rectangle {
+            color: App.colors.primary
+        }
+        RowLayout {
+            anchors.fill: parent
+            IconButton {
+                objectName: "backButton"
+                glyph: "arrowBack"
+                tip: App.texts.back
+                iconColor: App.colors.onPrimary
+                onClicked: screen.StackView.view.pop()
+            }
+            Label {
+                objectName: "settingsTitle"
+                Layout.fillWidth: true
+                text: App.texts.settings
+                color: App.colors.onPrimary
+                font.pixelSize: 20
+                font.weight: Font.DemiBold
+                elide: Text.ElideRight
+            }
+        }
+    }
+
+    ScrollView {
+        id: scroller
+        anchors.fill: parent
+        contentWidth: availableWidth
+
+        ColumnLayout {
+            width: scroller.availableWidth
+            spacing: 0
+
+            ChoiceRow {
+                objectName: "themeChoice"
+                title: App.texts.theme
+                choices: [{
+                        "text": App.texts.system,
+                        "value": Settings.AppTheme.system
+                    }, {
+                        "text": App.texts.themeLight,
+                        "value": Settings.AppTheme.light
+                    }, {
+                        "text": App.texts.themeDark,
+                        "value": Settings.AppTheme.dark
+                    }]
+                value: App.theme.value
+                onChosen: value => App.theme.set(value)
+            }
+            ChoiceRow {
+                objectName: "languageChoice"
+                title: App.texts.language
+                choices: [{
+                        "text": App.texts.system,
+                        "value": ""
+                    }, {
+                        "text": App.texts.languageEnglish,
+                        "value": "en"
+                    }, {
+                        "text": App.texts.languageRussian,
+                        "value": "ru"
+                    }]
+                value: App.locale.value
+                onChosen: value => App.locale.set(value)
+            }
+            ChoiceRow {
+                objectName: "viewModeChoice"
+                title: App.texts.viewMode
+                choices: [{
+                        "text": App.texts.viewModeTree,
+                        "value": Settings.ViewMode.tree
+                    }, {
+                        "text": App.texts.viewModePanels,
+                        "value": Settings.ViewMode.list
+                    }]
+                value: App.viewMode.value
+                onChosen: value => App.viewMode.set(value)
+            }
+            ChoiceRow {
+                objectName: "flashStyleChoice"
+                title: App.texts.flashOnNewMessage
+                choices: [{
+                        "text": App.texts.off,
+                        "value": Settings.FlashStyle.off
+                    }, {
+                        "text": App.texts.flashSubtle,
+                        "value": Settings.FlashStyle.subtle
+                    }, {
+                        "text": App.texts.flashNormal,
+                        "value": Settings.FlashStyle.normal
+                    }, {
+                        "text": App.texts.flashStrong,
+                        "value": Settings.FlashStyle.strong
+                    }]
+                value: App.flashStyle.value
+                onChosen: value => App.flashStyle.set(value)
+            }
+
+            SwatchRow {
+                title: App.texts.flashColor
+                Repeater {
+                    model: screen.colorChoices
+                    ColorDot {
+                        required property int index
+                        required property string modelData
+                        objectName: "flashColor_" + index
+                        swatch: App.flashColor.colorOf(index)
+                        label: App.texts[modelData]
+                        selected: App.flashColor.value === index
+                        onClicked: App.flashColor.set(index)
+                    }
+                }
+            }
+            SwatchRow {
+                title: App.texts.flashBackground
+                ColorDot {
+                    objectName: "flashBg_off"
+                    swatch: "transparent"
+                    label: App.texts.off
+                    selected: App.flashBg.value === undefined
+                    onClicked: App.flashBg.set(undefined)
+                }
+                Repeater {
+                    model: screen.colorChoices
+                    ColorDot {
+                        required property int index
+                        required property string modelData
+                        objectName: "flashBg_" + index
+                        swatch: App.flashColor.colorOf(index)
+                        label: App.texts[modelData]
+                        selected: App.flashBg.value === index
+                        onClicked: App.flashBg.set(index)
+                    }
+                }
+            }
+
+            SwitchRow {
+                Layout.leftMargin: 16
+                Layout.rightMargin: 8
+                switchName: "saveWindowPosSwitch"
+                text: App.texts.rememberWindowPosition
+                checked: App.saveWindowPos.value
+                onToggled: checked => App.saveWindowPos.set(checked)
+            }
+            SwitchRow {
+                Layout.leftMargin: 16
+                Layout.rightMargin: 8
+                switchName: "saveWindowSizeSwitch"
+                text: App.texts.rememberWindowSize
+                checked: App.saveWindowSize.value
+                onToggled: checked => App.saveWindowSize.set(checked)
+            }
+
+            ColumnLayout {
+                Layout.fillWidth: true
+                Layout.leftMargin: 16
+                Layout.rightMargin: 16
+                Layout.topMargin: 8
+                spacing: 0
+                RowTitle {
+                    text: App.texts.treeFontSize
+                }
+                RowLayout {
+                    Slider {
+                        id: fontSize
+                        objectName: "fontSizeSlider"
+                        Layout.fillWidth: true
+                        from: 10
+                        to: 22
+                        stepSize: 1
+                        snapMode: Slider.SnapAlways
+                        value: App.treeFontSize.value
+                        Accessible.name: App.texts.treeFontSize
+                        onMoved: App.treeFontSize.set(value)
+                        ToolTip {
+                            parent: fontSize.handle
+                            visible: fontSize.pressed
+                            text: Math.round(fontSize.value)
+                        }
+                    }
+                    Label {
+                        objectName: "fontSizeValue"
+                        Layout.preferredWidth: 32
+                        horizontalAlignment: Text.AlignRight
+                        text: Math.round(fontSize.value)
+                        color: App.colors.onSurface
+                    }
+                }
+            }
+
+            Rectangle {
+                Layout.fillWidth: true
+                Layout.topMargin: 8
+                implicitHeight: 1
+                color: App.colors.outlineVariant
+            }
+            Label {
+                objectName: "aboutLine"
+                Layout.fillWidth: true
+                Layout.margins: 16
+                text: App.texts.about
+                wrapMode: Text.Wrap
+                font.pixelSize: 12
+                color: App.colors.onSurfaceVariant
+            }
+        }
+    }
+
+    component RowTitle: Label {
+        font.pixelSize: 16
+        color: App.colors.onSurface
+    }
+
+    // A titled row with a drop-down of {text, value} choices at its end; `chosen` reports the user's pick.
+    component ChoiceRow: RowLayout {
+        id: choiceRow
+        property alias title: choiceTitle.text
+        property var choices: []
+        property var value
+        signal chosen(var value)
+
+        Layout.fillWidth: true
+        Layout.leftMargin: 16
+        Layout.rightMargin: 16
+        Layout.topMargin: 4
+        Layout.bottomMargin: 4
+        RowTitle {
+            id: choiceTitle
+            Layout.fillWidth: true
+        }
+        ComboBox {
+            objectName: choiceRow.objectName + "Box"
+            Layout.preferredWidth: 200
+            model: choiceRow.choices
+            textRole: "text"
+            valueRole: "value"
+            currentIndex: indexOfValue(choiceRow.value)
+            Accessible.name: choiceTitle.text
+            onActivated: choiceRow.chosen(currentValue)
+        }
+    }
+
+    // A titled row of colour swatches under its title, wrapping 8 apart.
+    component SwatchRow: ColumnLayout {
+        property alias title: swatchTitle.text
+        default property alias swatches: swatchFlow.data
+
+        Layout.fillWidth: true
+        Layout.leftMargin: 16
+        Layout.rightMargin: 16
+        Layout.topMargin: 8
+        Layout.bottomMargin: 8
+        spacing: 8
+        RowTitle {
+            id: swatchTitle
+        }
+        Flow {
+            id: swatchFlow
+            Layout.fillWidth: true
+            spacing: 8
+            Accessible.role: Accessible.List
+            Accessible.name: swatchTitle.text
+        }
+    }
+
+    // One colour swatch: a thin outline-variant border when not selected; a thick on-surface border and a
+    // glow of its own colour when selected, both changing over 160 ms. Its label is its tooltip.
+    component ColorDot: AbstractButton {
+        id: dot
+        property color swatch
+        property string label
+        property bool selected: false
+
+        implicitWidth: 32
+        implicitHeight: 32
+        Accessible.role: Accessible.RadioButton
+        Accessible.name: label
+        Accessible.checkable: true
+        Accessible.checked: selected
+        ToolTip.visible: hovered
+        ToolTip.text: label
+        ToolTip.delay: 300
+        hoverEnabled: true
+
+        background: Item {
+            RectangularGlow {
+                anchors.fill: circle
+                glowRadius: 5
+                cornerRadius: circle.radius + glowRadius
+                color: Qt.rgba(dot.swatch.r, dot.swatch.g, dot.swatch.b, 0.6)
+                opacity: dot.selected ? 1 : 0
+                Behavior on opacity {
+                    NumberAnimation {
+                        duration: 160
+                    }
+                }
+            }
+            Rectangle {
+                id: circle
+                anchors.fill: parent
+                radius: width / 2
+                color: dot.swatch
+                border.width: dot.selected ? 3 : 1
+                border.color: dot.selected ? App.colors.onSurface : App.colors.outlineVariant
+                Behavior on border.width {
+                    NumberAnimation {
+                        duration: 160
+                    }
+                }
+                Behavior on border.color {
+                    ColorAnimation {
+                        duration: 160
+                    }
+                }
+            }
+        }
+    }
+
+}

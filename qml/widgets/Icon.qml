@@ -1,0 +1,30 @@
+import QtQuick
+
+// One glyph of the Material Icons font, chosen by name; decorative, so hidden from assistive technology
+// (the control around it carries the name).
+Text {
+    property string name: ""
+    property real size: 24
+
+    readonly property var codepoints: ({
+            "add": 0xe145,
+            "arrowBack": 0xe5c4,
+            "arrowForward": 0xe5c8,
+            "close": 0xe5cd,
+            "delete": 0xe872,
+            "edit": 0xe3c9,
+            "hub": 0xe9f4,
+            "globe": 0xe80b,
+            "save": 0xe161,
+            "settings": 0xe8b8,
+            "visibility": 0xe8f4,
+            "visibilityOff": 0xe8f5
+        })
+
+    text: name in codepoints ? String.fromCodePoint(codepoints[name]) : ""
+    font.family: "Material Icons"
+    font.pixelSize: size
+    horizontalAlignment: Text.AlignHCenter
+    verticalAlignment: Text.AlignVCenter
+    Accessible.ignored: true
+}
