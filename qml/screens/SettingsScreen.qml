@@ -256,7 +256,7 @@ Page {
             model: choiceRow.choices
             textRole: "text"
             valueRole: "value"
-            currentIndex: indexOfValue(choiceRow.value)
+            currentIndex: choiceRow.choices.findIndex(choice => choice.value === choiceRow.value)
             Accessible.name: choiceTitle.text
             onActivated: choiceRow.chosen(currentValue)
         }
