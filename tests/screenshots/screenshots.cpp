@@ -69,13 +69,16 @@ int main(int argc, char *argv[])
         for (const QString language : {QStringLiteral("en"), QStringLiteral("ru")}) {
             const QString suffix
                 = QLatin1Char('-') + theme + (language == QLatin1String("en") ? QString() : QStringLiteral("-ru"));
-            ScreenFixture ui([&](StorageService &storage) { storeSamples(storage, theme, language); });
+            ScreenFixture ui([&](StorageService &storage) { storeSamples(storage, theme, language); }, loadBuildInfo());
             ok &= save(ui, out.filePath(QStringLiteral("home") + suffix + QStringLiteral(".png")));
 
-            ui.click(ui.items(QStringLiteral("editButton")).value(1));
+            // The editor of the profile with subscriptions, tall enough to show the whole form.
+            ui.click(ui.items(QStringLiteral("editButton")).value(2));
             ok &= ui.waitForScreen(QStringLiteral("connectionEditScreen"));
             QTest::qWaitFor([&] { return ui.currentScreen()->property("loaded").toBool(); });
+            ui.window()->resize(1280, 1480);
             ok &= save(ui, out.filePath(QStringLiteral("editor") + suffix + QStringLiteral(".png")));
+            ui.window()->resize(1280, 800);
             ui.click(QStringLiteral("backButton"));
             ok &= ui.waitForScreen(QStringLiteral("connectionsHomeScreen"));
 
