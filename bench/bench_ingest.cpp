@@ -466,16 +466,22 @@ Result runBarePaho(Source &source, const Workload &workload)
     std::condition_variable changed;
     Tally tally;
     bool marker = false;
+    // Only what a subscriber must do at least: keep a copy of topic and payload. The waiting thread is
+    // woken once, when the count is reached (a wake-up per message would halve this baseline).
+    std::vector<std::pair<std::string, std::string>> kept;
+    kept.reserve(size_t(workload.count));
     client.set_message_callback([&](mqtt::const_message_ptr message) {
-        // Only what a subscriber must do at least: keep a copy of topic and payload.
         std::string topic = message->get_topic();
         std::string payload = message->get_payload_str();
         std::lock_guard lock(mutex);
-        if (topic.rfind("bench/", 0) == 0)
-            tally.add(1);
-        else
+        if (topic.rfind("bench/", 0) != 0) {
             marker = true;
-        changed.notify_all();
+            return;
+        }
+        kept.emplace_back(std::move(topic), std::move(payload));
+        tally.add(1);
+        if (tally.count >= workload.count)
+            changed.notify_all();
     });
     if (!source.needsMarker())
         source.start(workload);

@@ -6,31 +6,20 @@
 
 TORVIK_SERVICE_PIDS=()
 
-# A free TCP port on 127.0.0.1 (not listed as listening in /proc/net/tcp, not handed out before).
+source "$(dirname "${BASH_SOURCE[0]}")/ports.sh"
+
+# A free TCP port on 127.0.0.1 (nothing listens on it, not handed out before).
 _torvik_used_ports=" "
 torvik_free_port() {
-  local port hex
+  local port
   while true; do
     port=$(( (RANDOM % 30000) + 20000 ))
-    hex=$(printf '%04X' "$port")
-    if ! grep -q ":$hex 00000000:0000 0A" /proc/net/tcp /proc/net/tcp6 2>/dev/null \
-       && [[ "$_torvik_used_ports" != *" $port "* ]]; then
+    if ! torvik_port_listening "$port" && [[ "$_torvik_used_ports" != *" $port "* ]]; then
       _torvik_used_ports+="$port "
       echo "$port"
       return
     fi
   done
-}
-
-torvik_wait_for_port() {
-  local port=$1 hex i
-  hex=$(printf '%04X' "$port")
-  for i in $(seq 1 100); do
-    grep -q ":$hex 00000000:0000 0A" /proc/net/tcp 2>/dev/null && return 0
-    sleep 0.1
-  done
-  echo "service did not start listening on port $port" >&2
-  return 1
 }
 
 torvik_start_keyring() {

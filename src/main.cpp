@@ -1,5 +1,7 @@
 // Start-up: storage, build information, window placement, then the application root.
 #include "app/app_scope.h"
+#include "app/command_line.h"
+#include "app/display_check.h"
 #include "app/system_color_scheme.h"
 #include "app/toolkit_translations.h"
 #include "app/window_options.h"
@@ -11,9 +13,11 @@
 
 #include <QApplication>
 #include "utils/blocking_wait.h"
+#include <QIcon>
 #include <QMessageBox>
 #include <QQmlApplicationEngine>
 #include <QQmlExtensionPlugin>
+#include <QProcessEnvironment>
 #include <QQuickWindow>
 #include <QStandardPaths>
 #include <cstdio>
@@ -32,13 +36,38 @@ void reportStartupFailure(const QString &reason)
         QMessageBox::critical(nullptr, QStringLiteral("TORVIK MQTT Client"), line);
 }
 
+// The arguments as the operating system passed them, before the toolkit takes its own out.
+QStringList argumentList(int argc, char *argv[])
+{
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments.append(QString::fromLocal8Bit(argv[i]));
+    return arguments;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
 {
+    // Help, the version and a missing display are answered before the toolkit touches the window system.
+    const QStringList arguments = argumentList(argc, argv);
+    const CommandLineOutcome commandLine = interpretCommandLine(arguments, compiledBuildInfo().title());
+    if (commandLine.exitCode) {
+        std::fputs(qPrintable(commandLine.text), commandLine.toStandardError ? stderr : stdout);
+        return *commandLine.exitCode;
+    }
+    const QString noDisplay = missingDisplayMessage(arguments, QProcessEnvironment::systemEnvironment());
+    if (!noDisplay.isEmpty()) {
+        std::fprintf(stderr, "%s\n", qPrintable(noDisplay));
+        return 1;
+    }
+
     QApplication app(argc, argv);
     app.setOrganizationName(QStringLiteral("torvik"));
     app.setApplicationName(QStringLiteral("torvik-mqtt"));
+    // The desktop entry's id: docks and task bars match the window to its entry and icon by it.
+    app.setDesktopFileName(QStringLiteral("org.torvik.MqttClient"));
+    app.setWindowIcon(QIcon(QStringLiteral(":/org.torvik.MqttClient.svg")));
 
     SecretStore secrets;
     StorageService storage(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation), secrets);
@@ -79,7 +108,8 @@ int main(int argc, char *argv[])
         return 1;
     }
     prepareWindow(*window, options);
-    revealWindow(*window, options);
+    // Watching from before the window is shown, so that its placement is not taken for a user's move.
     WindowStateWatcher watcher(*window, storage, *scope.saveWindowPos(), *scope.saveWindowSize(), true);
+    revealWindow(*window, options);
     return app.exec();
 }

@@ -1,5 +1,6 @@
 #include "utils/format_payload.h"
 
+#include <QElapsedTimer>
 #include <QRandomGenerator>
 #include <QTest>
 #include <nlohmann/json.hpp>
@@ -44,9 +45,62 @@ Json randomJson(QRandomGenerator &random, int depth)
     }
 }
 
-QString expectedPreview(const QByteArray &payload, DisplayFormat format, qsizetype maxChars)
+// Random bytes, text lines (sometimes with a stray byte) or JSON (broken when short enough to be judged whole), of
+// about `size` bytes.
+QByteArray randomPayload(QRandomGenerator &random, qsizetype size)
 {
-    return formatPayload(payload, format).replace(u'\n', QStringLiteral(" \u23CE ")).left(maxChars);
+    QByteArray payload;
+    switch (random.bounded(4)) {
+    case 0: // any bytes
+        payload.resize(size);
+        random.fillRange(reinterpret_cast<quint32 *>(payload.data()), size / 4);
+        break;
+    case 1: { // text lines, sometimes with a stray byte
+        static const char *const pieces[] = {"line", "\n", "\xD0\xB6", "\xF0\x9F\x98\x80", " ", "\xE2\x82\xAC"};
+        while (payload.size() < size)
+            payload += pieces[random.bounded(6)];
+        if (size <= previewLookAhead && random.bounded(3) == 0)
+            payload[random.bounded(payload.size())] = char(0xFF);
+        break;
+    }
+    default: { // JSON, broken when short enough to be judged whole
+        Json value = Json::array();
+        for (size_t written = 0; written < size_t(size);) {
+            value.push_back(randomJson(random, 4));
+            written += value.back().dump().size() + 1;
+        }
+        payload = QByteArray::fromStdString(value.dump(random.bounded(2) ? -1 : 1));
+        if (payload.size() <= previewLookAhead && random.bounded(3) == 0)
+            payload.chop(1);
+    }
+    }
+    return payload;
+}
+
+// The first lines of `full` as formatPayloadLines defines them.
+BoundedText expectedLines(const QString &full, qsizetype maxLines, qsizetype maxChars)
+{
+    BoundedText expected{full, false};
+    qsizetype lineFeeds = 0;
+    for (qsizetype i = 0; i < full.size(); ++i) {
+        if (full[i] == u'\n' && ++lineFeeds == maxLines && i + 1 < full.size()) {
+            expected = {full.left(i), true};
+            break;
+        }
+    }
+    if (expected.text.size() > maxChars) {
+        expected.text.truncate(maxChars);
+        if (!expected.text.isEmpty() && expected.text.back().isHighSurrogate())
+            expected.text.chop(1);
+        expected.cut = true;
+    }
+    return expected;
+}
+
+BoundedText expectedPreview(const QByteArray &payload, DisplayFormat format, qsizetype maxChars)
+{
+    const QString line = formatPayload(payload, format).replace(u'\n', QStringLiteral(" \u23CE "));
+    return expectedLines(line, 1, maxChars);
 }
 
 } // namespace
@@ -60,6 +114,11 @@ private slots:
     void format();
     void dumpOffsetsWidenPast65535();
     void jsonIsWrittenAsTheCodecWritesIt();
+    void deepJsonIsBounded_data();
+    void deepJsonIsBounded();
+    void lines_data();
+    void lines();
+    void linesEqualFirstLinesOfFullText();
     void preview_data();
     void preview();
     void previewEqualsFormattedLine();
@@ -104,8 +163,10 @@ void TestFormatPayload::format_data()
     for (int i = 0; i < 17; ++i)
         seventeen.append(char(i * 15));
     QTest::newRow("17 bytes") << seventeen << DisplayFormat::binary
-                              << QStringLiteral("0000  00 0f 1e 2d 3c 4b 5a 69  78 87 96 a5 b4 c3 d2 e1  ...-<KZix.......\n"
-                                                "0010  f0") + QString(56 - 8, u' ') + QStringLiteral(".\n");
+                              << QStringLiteral(
+                                     "0000  00 0f 1e 2d 3c 4b 5a 69  78 87 96 a5 b4 c3 d2 e1  ...-<KZix.......\n"
+                                     "0010  f0")
+            + QString(56 - 8, u' ') + QStringLiteral(".\n");
 }
 
 void TestFormatPayload::format()
@@ -143,26 +204,131 @@ void TestFormatPayload::jsonIsWrittenAsTheCodecWritesIt()
     }
 }
 
+// Nesting indents every line further, so the indented text grows with the square of the depth: past jsonTextLimit the
+// json format gives the raw text, soon and without running out of memory.
+void TestFormatPayload::deepJsonIsBounded_data()
+{
+    QTest::addColumn<QByteArray>("payload");
+    QTest::addColumn<bool>("indented");
+
+    const auto nested = [](qsizetype bytes) { return QByteArray(bytes / 2, '[') + QByteArray(bytes / 2, ']'); };
+    QTest::newRow("8 KB of nesting") << nested(8 * 1024) << false;
+    QTest::newRow("80 KB of nesting") << nested(80 * 1024) << false;
+    QTest::newRow("1 MiB of nesting") << nested(1 << 20) << false;
+    QTest::newRow("nesting under the limit") << nested(1000) << true;
+    QByteArray flat = "{";
+    for (int i = 0; flat.size() < (1 << 20); ++i)
+        flat += "\"key" + QByteArray::number(i) + "\":[" + QByteArray::number(i) + ",\"v\"],";
+    flat.back() = '}';
+    QTest::newRow("1 MiB flat object") << flat << true;
+}
+
+void TestFormatPayload::deepJsonIsBounded()
+{
+    QFETCH(QByteArray, payload);
+    QFETCH(bool, indented);
+    QElapsedTimer timer;
+    timer.start();
+    const QString text = formatPayload(payload, DisplayFormat::json);
+    QVERIFY2(timer.elapsed() < 2000, qPrintable(QString::number(timer.elapsed())));
+    QVERIFY(text.size() <= jsonTextLimit(payload.size()));
+    if (indented)
+        QCOMPARE(text, QString::fromStdString(Json::parse(payload.toStdString()).dump(2)));
+    else
+        QCOMPARE(text, QString::fromLatin1(payload));
+}
+
+void TestFormatPayload::lines_data()
+{
+    QTest::addColumn<QByteArray>("payload");
+    QTest::addColumn<DisplayFormat>("format");
+    QTest::addColumn<int>("maxLines");
+    QTest::addColumn<int>("maxChars");
+    QTest::addColumn<QString>("expected");
+    QTest::addColumn<bool>("cut");
+
+    const QByteArray json = R"({"a":1,"b":[true,null]})";
+    QTest::newRow("json, all seven lines")
+        << json << DisplayFormat::json << 7 << 100
+        << QStringLiteral("{\n  \"a\": 1,\n  \"b\": [\n    true,\n    null\n  ]\n}") << false;
+    QTest::newRow("json, two lines") << json << DisplayFormat::json << 2 << 100 << QStringLiteral("{\n  \"a\": 1,")
+                                     << true;
+    QTest::newRow("broken json is raw") << QByteArray("{\"a\":\n1") << DisplayFormat::json << 1 << 100
+                                        << QStringLiteral("{\"a\":") << true;
+    QTest::newRow("the last line feed stays")
+        << QByteArray("one\ntwo\n") << DisplayFormat::raw << 2 << 100 << QStringLiteral("one\ntwo\n") << false;
+    QTest::newRow("cut inside a two-byte character")
+        << QByteArray("ab\xD0\xB6") << DisplayFormat::raw << 1 << 2 << QStringLiteral("ab") << true;
+    QTest::newRow("cut inside an emoji") << QByteArray("ab\xF0\x9F\x98\x80") << DisplayFormat::raw << 1 << 3
+                                         << QStringLiteral("ab") << true;
+    QTest::newRow("latin-1 keeps every byte")
+        << QByteArray("\xFF\xFE") << DisplayFormat::raw << 1 << 1 << QStringLiteral("\u00FF") << true;
+    QByteArray seventeen(17, 'x');
+    QTest::newRow("binary, one of two lines")
+        << seventeen << DisplayFormat::binary << 1 << 1000
+        << QStringLiteral("0000  78 78 78 78 78 78 78 78  78 78 78 78 78 78 78 78  "
+                          "xxxxxxxxxxxxxxxx")
+        << true;
+    QTest::newRow("binary, inside a hex line")
+        << seventeen << DisplayFormat::binary << 12 << 10 << QStringLiteral("0000  78 7") << true;
+}
+
+void TestFormatPayload::lines()
+{
+    QFETCH(QByteArray, payload);
+    QFETCH(DisplayFormat, format);
+    QFETCH(int, maxLines);
+    QFETCH(int, maxChars);
+    QFETCH(QString, expected);
+    QFETCH(bool, cut);
+    const BoundedText text = formatPayloadLines(payload, format, maxLines, maxChars);
+    QCOMPARE(text.text, expected);
+    QCOMPARE(text.cut, cut);
+}
+
+// The bounded text is the head of the full text, for payloads judged whole and for longer ones whose kind their leading
+// bytes tell.
+void TestFormatPayload::linesEqualFirstLinesOfFullText()
+{
+    QRandomGenerator random(13);
+    for (int i = 0; i < 400; ++i) {
+        const qsizetype size =
+            i % 20 == 0 ? random.bounded(previewLookAhead, 3 * previewLookAhead) : random.bounded(400);
+        const QByteArray payload = randomPayload(random, size);
+        const int maxLines = int(random.bounded(1, 30));
+        const int maxChars = int(random.bounded(1, 2000));
+        for (const auto format : {DisplayFormat::raw, DisplayFormat::json, DisplayFormat::binary}) {
+            const BoundedText text = formatPayloadLines(payload, format, maxLines, maxChars);
+            const BoundedText expected = expectedLines(formatPayload(payload, format), maxLines, maxChars);
+            QCOMPARE(text.text, expected.text);
+            QCOMPARE(text.cut, expected.cut);
+        }
+    }
+}
+
 void TestFormatPayload::preview_data()
 {
     QTest::addColumn<QByteArray>("payload");
     QTest::addColumn<DisplayFormat>("format");
     QTest::addColumn<int>("maxChars");
     QTest::addColumn<QString>("expected");
+    QTest::addColumn<bool>("cut");
 
     QTest::newRow("multi-line raw") << QByteArray("one\ntwo\n") << DisplayFormat::raw << 100
-                                    << QStringLiteral("one ⏎ two ⏎ ");
-    QTest::newRow("binary ends with the mark") << QByteArray("abc") << DisplayFormat::binary << 100
-                                               << QStringLiteral("0000  61 62 63") + QString(42, u' ')
-                                                      + QStringLiteral("abc ⏎ ");
+                                    << QStringLiteral("one ⏎ two ⏎ ") << false;
+    QTest::newRow("binary ends with the mark")
+        << QByteArray("abc") << DisplayFormat::binary << 100
+        << QStringLiteral("0000  61 62 63") + QString(42, u' ') + QStringLiteral("abc ⏎ ") << false;
     QTest::newRow("json cut") << QByteArray(R"({"a":1,"b":[true,null]})") << DisplayFormat::json << 20
-                              << QStringLiteral("{ ⏎   \"a\": 1, ⏎   \"b");
+                              << QStringLiteral("{ ⏎   \"a\": 1, ⏎   \"b") << true;
     // Far too deep for a recursive writer; the preview reads only what the row shows.
     QTest::newRow("deep json") << (QByteArray(200000, '[') + QByteArray(200000, ']')) << DisplayFormat::json << 16
-                               << QStringLiteral("[ ⏎   [ ⏎     [ ");
+                               << QStringLiteral("[ ⏎   [ ⏎     [ ") << true;
     QTest::newRow("10 MiB json, broken at its end")
         << (QByteArray("[\"\xD0\xB6\"") + QByteArray(",1").repeated(5 << 20)) << DisplayFormat::json << 16
-        << QStringLiteral("[ ⏎   \"ж\", ⏎   1");
+        << QStringLiteral("[ ⏎   \"ж\", ⏎   1") << true;
+    QTest::newRow("cut before an emoji's second half")
+        << QByteArray("ab\xF0\x9F\x98\x80") << DisplayFormat::raw << 3 << QStringLiteral("ab") << true;
 }
 
 void TestFormatPayload::preview()
@@ -171,49 +337,27 @@ void TestFormatPayload::preview()
     QFETCH(DisplayFormat, format);
     QFETCH(int, maxChars);
     QFETCH(QString, expected);
-    QCOMPARE(payloadPreview(payload, format, maxChars), expected);
+    QFETCH(bool, cut);
+    const BoundedText preview = payloadPreview(payload, format, maxChars);
+    QCOMPARE(preview.text, expected);
+    QCOMPARE(preview.cut, cut);
 }
 
 // For payloads within the look-ahead, any content; beyond it, content whose kind its leading bytes tell.
 void TestFormatPayload::previewEqualsFormattedLine()
 {
     QRandomGenerator random(11);
-    const auto randomPayload = [&](qsizetype size) {
-        QByteArray payload;
-        switch (random.bounded(4)) {
-        case 0: // any bytes
-            payload.resize(size);
-            random.fillRange(reinterpret_cast<quint32 *>(payload.data()), size / 4);
-            break;
-        case 1: { // text lines, sometimes with a stray byte
-            static const char *const pieces[] = {"line", "\n", "\xD0\xB6", "\xF0\x9F\x98\x80", " ", "\xE2\x82\xAC"};
-            while (payload.size() < size)
-                payload += pieces[random.bounded(6)];
-            if (size <= previewLookAhead && random.bounded(3) == 0)
-                payload[random.bounded(payload.size())] = char(0xFF);
-            break;
-        }
-        default: { // JSON, broken when short enough to be judged whole
-            Json value = Json::array();
-            for (size_t written = 0; written < size_t(size);) {
-                value.push_back(randomJson(random, 4));
-                written += value.back().dump().size() + 1;
-            }
-            payload = QByteArray::fromStdString(value.dump(random.bounded(2) ? -1 : 1));
-            if (payload.size() <= previewLookAhead && random.bounded(3) == 0)
-                payload.chop(1);
-        }
-        }
-        return payload;
-    };
 
     for (int i = 0; i < 400; ++i) {
-        const qsizetype size = i % 20 == 0 ? random.bounded(previewLookAhead, 3 * previewLookAhead)
-                                           : random.bounded(400);
-        const QByteArray payload = randomPayload(size);
+        const qsizetype size =
+            i % 20 == 0 ? random.bounded(previewLookAhead, 3 * previewLookAhead) : random.bounded(400);
+        const QByteArray payload = randomPayload(random, size);
         const int maxChars = int(random.bounded(1, 300));
         for (const auto format : {DisplayFormat::raw, DisplayFormat::json, DisplayFormat::binary}) {
-            QCOMPARE(payloadPreview(payload, format, maxChars), expectedPreview(payload, format, maxChars));
+            const BoundedText preview = payloadPreview(payload, format, maxChars);
+            const BoundedText expected = expectedPreview(payload, format, maxChars);
+            QCOMPARE(preview.text, expected.text);
+            QCOMPARE(preview.cut, expected.cut);
         }
     }
 }

@@ -108,7 +108,8 @@ private slots:
         observer.publish(m_prefix + "b/c", "to b", 1);
         QTRY_COMPARE_WITH_TIMEOUT(records(recordSpy, m_prefix + "b/c").size(), 1, 5000);
         QCOMPARE(records(recordSpy, m_prefix + "b/c").at(0)->qos, 0);
-        QCOMPARE(records(recordSpy, m_prefix + "a").size(), 1);
+        // The QoS 2 message is handed on only after its PUBREL, which may come after the other one.
+        QTRY_COMPARE_WITH_TIMEOUT(records(recordSpy, m_prefix + "a").size(), 1, 5000);
         QCOMPARE(records(recordSpy, m_prefix + "a").at(0)->qos, 2);
 
         QCOMPARE(awaitTask(m_actions->disconnect()), std::nullopt);

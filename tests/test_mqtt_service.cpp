@@ -178,6 +178,16 @@ void TestMqttService::failedConnectIsFaultedWithCause_data()
     badUrl.useWebsocket = true;
     badUrl.host = QStringLiteral("http://127.0.0.1/mqtt");
     QTest::newRow("not a WebSocket address") << badUrl << std::optional<QString>() << "not a valid WebSocket address";
+
+    // Credentials typed into the address never show.
+    badUrl.host = QStringLiteral("http://user:secret@127.0.0.1/mqtt");
+    QTest::newRow("credentials in a bad address") << badUrl << std::optional<QString>()
+                                                  << "not a valid WebSocket address: http://127.0.0.1/mqtt";
+    ConnectionProfile closedWs = profileFor(closedPort);
+    closedWs.useWebsocket = true;
+    closedWs.host = QStringLiteral("ws://user:secret@127.0.0.1/mqtt");
+    QTest::newRow("credentials in a WebSocket address") << closedWs << std::optional<QString>()
+                                                        << "Connection refused";
 }
 
 void TestMqttService::failedConnectIsFaultedWithCause()
@@ -197,6 +207,7 @@ void TestMqttService::failedConnectIsFaultedWithCause()
     // The password never shows in what the user or a log sees.
     if (password)
         QVERIFY(!error->contains(*password));
+    QVERIFY(!error->contains(QLatin1String("secret")));
     // The failed client stays held until the next disconnect, which ends in disconnected.
     QVERIFY(awaitTask(service.disconnect()) == std::nullopt);
     QCOMPARE(states(stateSpy).last(), S::disconnected);
@@ -431,7 +442,9 @@ void TestMqttService::publishedRecords()
     QVERIFY(awaitTask(service.connect(profileFor(tcpPort()), std::nullopt)) == std::nullopt);
 
     QVERIFY(service.publish(topic, payload, qos, retain).has_value());
-    QCOMPARE(recordSpy.size(), 1);
+    // Listeners see the record only after publish returned, through the same hand-over as arrivals.
+    QCOMPARE(recordSpy.size(), 0);
+    QTRY_COMPARE(recordSpy.size(), 1);
     const MqttMessageRecordPtr record = records(recordSpy).at(0);
     QCOMPARE(record->topic, topic);
     QCOMPARE(record->payload, bytes);

@@ -67,7 +67,8 @@ struct RootFixture {
         const QByteArray dir = qgetenv("TORVIK_SCREENSHOT_DIR");
         if (!dir.isEmpty())
             frame.save(QString::fromLocal8Bit(dir) + QStringLiteral("/root-%1.png").arg(scope.colors()->dark() ? "dark" : "light"));
-        return frame.pixelColor(frame.width() / 2, frame.height() / 2);
+        // The left margin beside the page's centred panel shows the page background.
+        return frame.pixelColor(3, frame.height() / 2);
     }
 };
 
@@ -194,6 +195,50 @@ private slots:
             QCOMPARE((dark.*role).rgba(), argb);
         // The rest is generated from the seed: the error roles are not touched.
         QCOMPARE(dark.error, ColorScheme::fromSeed(0xFF3D5AFE, true).error);
+    }
+
+    // "Tonal spot" schemes as the reference colour library computes them for the two seeds: the generated
+    // schemes (before the dark overrides) and the roles the dark app scheme keeps from its seed.
+    void tonalSpotMatchesReference_data()
+    {
+        QTest::addColumn<ColorScheme>("scheme");
+        QTest::addColumn<QList<uint>>("expected");
+        // primary, primary container, on primary container, secondary container, tertiary, surface,
+        // highest surface container, outline, inverse primary, error container
+        QTest::newRow("light 1976D2") << ColorScheme::fromSeed(0xFF1976D2, false)
+                                      << QList<uint>{0xFF3C6090, 0xFFD4E3FF, 0xFF224876, 0xFFD8E3F8, 0xFF6E5676,
+                                                     0xFFF9F9FF, 0xFFE1E2E9, 0xFF74777F, 0xFFA6C8FF, 0xFFFFDAD6};
+        QTest::newRow("dark 3D5AFE") << ColorScheme::fromSeed(0xFF3D5AFE, true)
+                                     << QList<uint>{0xFFBBC3FF, 0xFF3A4379, 0xFFDEE0FF, 0xFF434559, 0xFFE6BAD7,
+                                                    0xFF131318, 0xFF34343A, 0xFF90909A, 0xFF525A92, 0xFF93000A};
+        QTest::newRow("dark 1976D2") << ColorScheme::fromSeed(0xFF1976D2, true)
+                                     << QList<uint>{0xFFA6C8FF, 0xFF224876, 0xFFD4E3FF, 0xFF3D4758, 0xFFDABDE2,
+                                                    0xFF111318, 0xFF32353A, 0xFF8D9199, 0xFF3C6090, 0xFF93000A};
+        QTest::newRow("app light") << lightAppScheme()
+                                   << QList<uint>{0xFF3C6090, 0xFFD4E3FF, 0xFF224876, 0xFFD8E3F8, 0xFF6E5676,
+                                                  0xFFF9F9FF, 0xFFE1E2E9, 0xFF74777F, 0xFFA6C8FF, 0xFFFFDAD6};
+        // The overridden roles of the dark app scheme are the fixed palette; the rest stays generated.
+        QTest::newRow("app dark") << darkAppScheme()
+                                  << QList<uint>{0xFF7B8DFF, 0xFF1E2E70, 0xFFDDE3FF, 0xFF434559, 0xFF7AE8FF,
+                                                 0xFF0A1636, 0xFF1D3A6A, 0xFF3D507F, 0xFF525A92, 0xFF93000A};
+    }
+
+    void tonalSpotMatchesReference()
+    {
+        QFETCH(ColorScheme, scheme);
+        QFETCH(QList<uint>, expected);
+        const QColor ColorScheme::*roles[] = {
+            &ColorScheme::primary,      &ColorScheme::primaryContainer,        &ColorScheme::onPrimaryContainer,
+            &ColorScheme::secondaryContainer, &ColorScheme::tertiary,          &ColorScheme::surface,
+            &ColorScheme::surfaceContainerHighest, &ColorScheme::outline,      &ColorScheme::inversePrimary,
+            &ColorScheme::errorContainer,
+        };
+        QStringList actual, wanted;
+        for (qsizetype i = 0; i < expected.size(); ++i) {
+            actual.append((scheme.*roles[i]).name());
+            wanted.append(QColor::fromRgba(expected[i]).name());
+        }
+        QCOMPARE(actual, wanted);
     }
 
     // The primary roles keep their seed's hue (measured in HSL, independent of the palette maths) and sit at

@@ -155,9 +155,15 @@ private slots:
         QSignalSpy removed(&f.model, &QAbstractItemModel::rowsRemoved);
         QSignalSpy reset(&f.model, &QAbstractItemModel::modelReset);
         f.publish({"a/b"}, 5000);
-        QCOMPARE(changed.count(), 1); // the rows a and a/b, not a/c or d
+        // The rows a (its counts) and a/b (its record too), not a/c or d.
+        QCOMPARE(changed.count(), 2);
         QCOMPARE(changed[0][0].toModelIndex().row(), 0);
-        QCOMPARE(changed[0][1].toModelIndex().row(), 1);
+        QCOMPARE(changed[0][1].toModelIndex().row(), 0);
+        QVERIFY(!changed[0][2].value<QList<int>>().contains(TopicTreeModel::PreviewRole));
+        QVERIFY(changed[0][2].value<QList<int>>().contains(TopicTreeModel::MessageCountRole));
+        QCOMPARE(changed[1][0].toModelIndex().row(), 1);
+        QCOMPARE(changed[1][1].toModelIndex().row(), 1);
+        QVERIFY(changed[1][2].value<QList<int>>().contains(TopicTreeModel::PreviewRole));
         QCOMPARE(f.model.data(f.model.index(0), TopicTreeModel::MessageCountRole), 3);
         QCOMPARE(f.model.data(f.model.index(0), TopicTreeModel::LatestTimeRole).toDateTime().toMSecsSinceEpoch(),
                  5000);
@@ -194,6 +200,13 @@ private slots:
         f.model.setPreviewFormat(2); // binary
         QCOMPARE(changed.count(), 1);
         QVERIFY(f.model.data(f.model.index(1), TopicTreeModel::PreviewRole).toString().endsWith(u" ⏎ "));
+
+        // A preview cut short says so.
+        f.publish({"a/b"}, 2000, QByteArray(1000, 'x'));
+        f.model.setPreviewFormat(0);
+        const QString preview = f.model.data(f.model.index(1), TopicTreeModel::PreviewRole).toString();
+        QVERIFY(preview.endsWith(u'\u2026'));
+        QVERIFY(preview.startsWith(u"xxx"));
     }
 
     void tapSelectsAndToggles()

@@ -60,7 +60,7 @@ private slots:
         const qint64 before = written();
         QElapsedTimer sinceLastMove;
         for (int i = 1; i <= 5; ++i) {
-            m_window->setPosition(100 + 10 * i, 100 + 5 * i);
+            m_window->setFramePosition(QPoint(100 + 10 * i, 100 + 5 * i));
             sinceLastMove.start();
             QTest::qWait(100);
         }
@@ -68,7 +68,8 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(storage().windowX(), std::optional<double>(150), 2000);
         QVERIFY(sinceLastMove.elapsed() >= WindowStateWatcher::kSaveDelayMs);
         QCOMPARE(storage().windowY(), std::optional<double>(125));
-        QCOMPARE(storage().windowW(), std::optional<double>(640));
+        // The outer size: the window's 640 × 480 and its frame.
+        QCOMPARE(storage().windowW(), std::optional<double>(m_window->frameGeometry().width()));
         QCOMPARE(written() - before, kOneSaveBytes);
     }
 
@@ -76,7 +77,7 @@ private slots:
     {
         setUp(true, false);
         WindowStateWatcher watcher(*m_window, storage(), *m_positionFlag, *m_sizeFlag, true);
-        m_window->setPosition(321, 123);
+        m_window->setFramePosition(QPoint(321, 123));
         QCoreApplication::processEvents(); // the move schedules a save that the close must replace
         closeWindow();
         QCOMPARE(storage().windowX(), std::optional<double>(321));
@@ -91,18 +92,43 @@ private slots:
         setUp(false, true);
         WindowStateWatcher watcher(*m_window, storage(), *m_positionFlag, *m_sizeFlag, true);
         m_window->resize(800, 600);
+        const QRect frame = m_window->frameGeometry();
+        // The frame is not the inner area here, so what is stored below is the outer geometry.
+        QVERIFY(frame != m_window->geometry());
         closeWindow();
         // Nothing stored yet: the current position fills in.
-        QCOMPARE(storage().windowX(), std::optional<double>(m_window->x()));
-        QCOMPARE(storage().windowW(), std::optional<double>(800));
-        QCOMPARE(storage().windowH(), std::optional<double>(600));
+        QCOMPARE(storage().windowX(), std::optional<double>(frame.x()));
+        QCOMPARE(storage().windowW(), std::optional<double>(frame.width()));
+        QCOMPARE(storage().windowH(), std::optional<double>(frame.height()));
 
         blockingWait(storage().setWindowRect(7, 8, 1, 1));
+        m_window->show();
         m_window->resize(900, 700);
+        const int outerWidth = m_window->frameGeometry().width();
         closeWindow();
         QCOMPARE(storage().windowX(), std::optional<double>(7));
         QCOMPARE(storage().windowY(), std::optional<double>(8));
-        QCOMPARE(storage().windowW(), std::optional<double>(900));
+        QCOMPARE(storage().windowW(), std::optional<double>(outerWidth));
+    }
+
+    // Watching from before the first show: the window's own placement is no move of the user's.
+    void placementBeforeShowWritesNothing()
+    {
+        blockingWait(storage().setSaveWindowPos(true));
+        blockingWait(storage().setSaveWindowSize(true));
+        SaveWindowPosNotifier positionFlag(storage());
+        SaveWindowSizeNotifier sizeFlag(storage());
+        m_window = std::make_unique<QWindow>();
+        m_window->resize(700, 500);
+        m_window->setFramePosition(QPoint(40, 30));
+        WindowStateWatcher watcher(*m_window, storage(), positionFlag, sizeFlag, true);
+        const qint64 before = written();
+        m_window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+        QTest::qWait(WindowStateWatcher::kSaveDelayMs + 200);
+        QCOMPARE(written(), before);
+        m_window->setFramePosition(QPoint(60, 30));
+        QTRY_COMPARE_WITH_TIMEOUT(storage().windowX(), std::optional<double>(60), 2000);
     }
 
     void nothingIsSavedWhenOffOrDisabled_data()

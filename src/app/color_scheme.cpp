@@ -44,10 +44,11 @@ const std::array<QColor ColorScheme::*, 32> ColorScheme::roles{
 ColorScheme ColorScheme::fromSeed(QRgb seed, bool dark)
 {
     const Hct source = Hct::fromArgb(seed);
-    const TonalPalette primary(source.hue(), std::max(48.0, source.chroma()));
+    // "Tonal spot": calm palettes at fixed chromas, whatever the seed's own chroma.
+    const TonalPalette primary(source.hue(), 36);
     const TonalPalette secondary(source.hue(), 16);
-    const TonalPalette tertiary(source.hue() + 60, 24);
-    const TonalPalette neutral(source.hue(), 4);
+    const TonalPalette tertiary(std::fmod(source.hue() + 60, 360.0), 24);
+    const TonalPalette neutral(source.hue(), 6);
     const TonalPalette neutralVariant(source.hue(), 8);
     const TonalPalette error(25, 84);
 
@@ -59,19 +60,19 @@ ColorScheme ColorScheme::fromSeed(QRgb seed, bool dark)
     s.primary = pick(primary, 40, 80);
     s.onPrimary = pick(primary, 100, 20);
     s.primaryContainer = pick(primary, 90, 30);
-    s.onPrimaryContainer = pick(primary, 10, 90);
+    s.onPrimaryContainer = pick(primary, 30, 90);
     s.secondary = pick(secondary, 40, 80);
     s.onSecondary = pick(secondary, 100, 20);
     s.secondaryContainer = pick(secondary, 90, 30);
-    s.onSecondaryContainer = pick(secondary, 10, 90);
+    s.onSecondaryContainer = pick(secondary, 30, 90);
     s.tertiary = pick(tertiary, 40, 80);
     s.onTertiary = pick(tertiary, 100, 20);
     s.tertiaryContainer = pick(tertiary, 90, 30);
-    s.onTertiaryContainer = pick(tertiary, 10, 90);
+    s.onTertiaryContainer = pick(tertiary, 30, 90);
     s.error = pick(error, 40, 80);
     s.onError = pick(error, 100, 20);
     s.errorContainer = pick(error, 90, 30);
-    s.onErrorContainer = pick(error, 10, 90);
+    s.onErrorContainer = pick(error, 30, 90);
     s.surface = pick(neutral, 98, 6);
     s.onSurface = pick(neutral, 10, 90);
     s.onSurfaceVariant = pick(neutralVariant, 30, 80);

@@ -4,10 +4,10 @@
 #include <QRgb>
 #include <array>
 
-// The colour roles every view paints with, generated from one seed colour as tonal palettes: primary from the
-// seed's hue at a chroma of at least 48, secondary at chroma 16, tertiary 60° further round at chroma 24,
-// neutral surfaces at chroma 4 and 8, error from a fixed red. Light and dark schemes take different tones of
-// the same palettes.
+// The colour roles every view paints with, generated from one seed colour as "tonal spot" palettes: primary
+// at the seed's hue with chroma 36, secondary at chroma 16, tertiary 60° further round at chroma 24, neutral
+// and neutral variant at chroma 6 and 8, error from a fixed red. Light and dark schemes take different tones
+// of the same palettes; text on a container is tone 30 in light and 90 in dark.
 struct ColorScheme {
     QColor primary, onPrimary, primaryContainer, onPrimaryContainer;
     QColor secondary, onSecondary, secondaryContainer, onSecondaryContainer;

@@ -1,5 +1,7 @@
 #include "app/window_placement.h"
 
+#include "app/window_frame_fitter.h"
+
 #include <QCursor>
 #include <QGuiApplication>
 #include <QScreen>
@@ -9,6 +11,8 @@ void prepareWindow(QWindow &window, const WindowOptions &options)
 {
     // Leave full screen, un-maximise and restore before sizing.
     window.setWindowStates(Qt::WindowNoState);
+    // The size asked for is the outer one. Until the window is framed the inner area takes all of it; the
+    // frame fitter hands the decorations their room once they are known.
     window.resize(options.size.toSize());
     if (options.centre) {
         QScreen *screen = QGuiApplication::screenAt(QCursor::pos());
@@ -16,8 +20,8 @@ void prepareWindow(QWindow &window, const WindowOptions &options)
             screen = QGuiApplication::primaryScreen();
         if (screen) {
             const QRect area = screen->availableGeometry();
-            window.setPosition(area.x() + (area.width() - window.width()) / 2,
-                               area.y() + (area.height() - window.height()) / 2);
+            window.setFramePosition(QPoint(area.x() + (area.width() - window.width()) / 2,
+                                           area.y() + (area.height() - window.height()) / 2));
         }
     }
     window.setTitle(options.title);
@@ -26,7 +30,8 @@ void prepareWindow(QWindow &window, const WindowOptions &options)
 void revealWindow(QWindow &window, const WindowOptions &options)
 {
     if (options.position)
-        window.setPosition(options.position->toPoint());
+        window.setFramePosition(options.position->toPoint());
+    new WindowFrameFitter(window, options.size.toSize());
     window.show();
     window.requestActivate();
 }

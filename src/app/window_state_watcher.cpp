@@ -22,7 +22,12 @@ WindowStateWatcher::WindowStateWatcher(QWindow &window, StorageService &storage,
 {
     m_timer.setSingleShot(true);
     m_timer.setInterval(kSaveDelayMs);
-    connect(&m_timer, &QTimer::timeout, this, [this] { persist(); });
+    connect(&m_timer, &QTimer::timeout, this, [this] {
+        // Start-up placement and the window manager's framing settle where the window was put: no save.
+        if (m_window.frameGeometry() != m_known)
+            persist();
+    });
+    m_known = m_window.frameGeometry();
     if (m_enabled)
         m_window.installEventFilter(this);
 }
@@ -38,10 +43,14 @@ bool WindowStateWatcher::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == &m_window) {
         switch (event->type()) {
+        case QEvent::Show:
+            // Where start-up placed the window: moves and resizes that only confirm it are not the user's.
+            m_known = m_window.frameGeometry();
+            break;
         case QEvent::Move:
         case QEvent::Resize:
             // A closed window reports its teardown as moves and resizes; those are not the user's.
-            if (m_window.isVisible())
+            if (m_window.isVisible() && m_window.frameGeometry() != m_known)
                 schedulePersist();
             break;
         case QEvent::Close:
@@ -66,8 +75,9 @@ QCoro::Task<void> WindowStateWatcher::persist()
     const bool saveSize = m_sizeFlag.value();
     if (!savePosition && !saveSize)
         co_return;
-    // The client-area geometry: it is what start-up restores with resize() and setPosition().
-    const QRect bounds = m_window.geometry();
+    // The outer frame: its top-left corner and size, title bar and borders included, as start-up restores it.
+    const QRect bounds = m_window.frameGeometry();
+    m_known = bounds;
     const double x = savePosition ? bounds.x() : m_storage.windowX().value_or(bounds.x());
     const double y = savePosition ? bounds.y() : m_storage.windowY().value_or(bounds.y());
     const double w = saveSize ? bounds.width() : m_storage.windowW().value_or(bounds.width());

@@ -2,6 +2,7 @@
 
 #include <QCoro/QCoroTask>
 #include <QObject>
+#include <QRect>
 #include <QTimer>
 
 class QWindow;
@@ -10,7 +11,8 @@ class SaveWindowPosNotifier;
 class SaveWindowSizeNotifier;
 
 // Remembers the main window's size and position when the settings ask for it: a burst of moves and
-// resizes is saved once, 400 ms after its last event; closing the window saves at once.
+// resizes is saved once, 400 ms after its last event; closing the window saves at once. Values are the outer
+// frame's corner and size. Created before the window is shown, it takes the start-up placement for what it is.
 class WindowStateWatcher : public QObject
 {
     Q_OBJECT
@@ -35,4 +37,6 @@ private:
     const SaveWindowSizeNotifier &m_sizeFlag;
     bool m_enabled;
     QTimer m_timer;
+    // The outer geometry last placed or saved; a timer that finds the window there again saves nothing.
+    QRect m_known;
 };

@@ -4,10 +4,12 @@
 #include "providers/connections_notifier.h"
 #include "providers/state_error.h"
 #include "providers/subscriptions_provider.h"
+#include "services/mqtt_error.h"
 #include "services/mqtt_service.h"
 #include "services/storage_service.h"
 #include "utils/error_text.h"
 
+#include <QPointer>
 #include <algorithm>
 
 ConnectionActions::ConnectionActions(ConnectionsNotifier &connections, ActiveProfileIdNotifier &activeProfileId,
@@ -23,8 +25,24 @@ ConnectionActions::ConnectionActions(ConnectionsNotifier &connections, ActivePro
 {
 }
 
+namespace {
+
+// A superseded connect is no failure for a view.
+QCoro::Task<> ignoringCancel(QCoro::Task<> task)
+{
+    try {
+        co_await std::move(task);
+    } catch (const MqttCancelled &) {
+    }
+}
+
+} // namespace
+
 QCoro::Task<void> ConnectionActions::connectTo(QString id)
 {
+    QPointer<ConnectionActions> self(this);
+    const quint64 attempt = ++m_attempt;
+    const auto superseded = [&] { return !self || attempt != m_attempt; };
     const QList<ConnectionProfile> &profiles = m_connections.value();
     const auto found = std::find_if(profiles.cbegin(), profiles.cend(),
                                     [&](const ConnectionProfile &profile) { return profile.id == id; });
@@ -33,21 +51,28 @@ QCoro::Task<void> ConnectionActions::connectTo(QString id)
     const ConnectionProfile profile = *found;
     // Made active first: the subscriptions subscribed below follow the active profile.
     co_await m_activeProfileId.setId(id);
+    if (superseded())
+        throw MqttCancelled();
     std::optional<QString> password = co_await m_storage.readPassword(id);
+    if (superseded())
+        throw MqttCancelled();
     // Cleared before connecting, so that nothing the new connection delivers is lost.
     m_resetMessages();
     co_await m_service.connect(profile, std::move(password));
+    if (superseded())
+        throw MqttCancelled();
     resubscribeAll();
 }
 
 QCoro::Task<void> ConnectionActions::disconnect()
 {
+    ++m_attempt;
     co_await m_service.disconnect();
 }
 
 QCoro::QmlTask ConnectionActions::connectToFromQml(const QString &id)
 {
-    return errorTextOf(connectTo(id));
+    return errorTextOf(ignoringCancel(connectTo(id)));
 }
 
 QCoro::QmlTask ConnectionActions::disconnectFromQml()

@@ -14,7 +14,8 @@ class StorageService;
 class SubscriptionsProvider;
 
 // Starts and ends the broker connection on the user's behalf: makes the chosen profile active, clears the
-// message store, connects with the stored password and subscribes the profile's topic filters.
+// message store, connects with the stored password and subscribes the profile's topic filters. A newer
+// connectTo or a disconnect supersedes one under way: it then throws MqttCancelled and changes nothing more.
 class ConnectionActions : public QObject
 {
     Q_OBJECT
@@ -30,11 +31,13 @@ public:
                       ResetMessages resetMessages, QObject *parent = nullptr);
 
     // Completes once connected and subscribed. Throws StateError ("Bad state: profile not found") before
-    // changing anything when no profile has the id; otherwise the service's error, unchanged.
+    // changing anything when no profile has the id; MqttCancelled when superseded; otherwise the service's
+    // error, unchanged.
     QCoro::Task<void> connectTo(QString id);
     QCoro::Task<void> disconnect();
 
-    // For views: resolve with "" on success, else with the error text.
+    // For views: resolve with "" on success (and when a newer action superseded the connect), else with the
+    // error text.
     Q_INVOKABLE QCoro::QmlTask connectToFromQml(const QString &id);
     Q_INVOKABLE QCoro::QmlTask disconnectFromQml();
 
@@ -47,4 +50,6 @@ private:
     StorageService &m_storage;
     MqttService &m_service;
     ResetMessages m_resetMessages;
+    // The identity of the latest connectTo or disconnect.
+    quint64 m_attempt = 0;
 };

@@ -179,6 +179,11 @@ void MessagesNotifier::publish(MessagesState state)
 {
     m_state = std::make_shared<const MessagesState>(std::move(state));
     emit changed();
+    // A flush changes the queue in place: compare with what was told last.
+    if (isEmpty() != m_toldEmpty) {
+        m_toldEmpty = isEmpty();
+        emit emptyChanged();
+    }
 }
 
 std::optional<QString> parentOf(const QString &path)

@@ -20,6 +20,8 @@ class MessagesNotifier : public QObject
     QML_ELEMENT
     QML_UNCREATABLE("The message store is reached through App.messages")
     Q_PROPERTY(qint64 revision READ revision NOTIFY changed)
+    // No record is stored.
+    Q_PROPERTY(bool empty READ isEmpty NOTIFY emptyChanged)
 
 public:
     static constexpr int flushIntervalMs = 100;
@@ -38,6 +40,7 @@ public:
 
     [[nodiscard]] std::shared_ptr<const MessagesState> value() const { return m_state; }
     [[nodiscard]] qint64 revision() const { return m_state->revision; }
+    [[nodiscard]] bool isEmpty() const { return m_state->records->empty(); }
 
     // Empties the store on the user's request; kept paths survive.
     Q_INVOKABLE void clear();
@@ -58,6 +61,7 @@ public slots:
 signals:
     // A new snapshot replaced value().
     void changed();
+    void emptyChanged();
 
 private:
     void scheduleFlush();
@@ -70,6 +74,7 @@ private:
     std::shared_ptr<const MessagesState> m_state;
     std::vector<MqttMessageRecordPtr> m_pending;
     quint64 m_flushSerial = 0;
+    bool m_toldEmpty = true;
     QTimer m_flushTimer;
 };
 

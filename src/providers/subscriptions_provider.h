@@ -16,12 +16,15 @@ class SubscriptionsProvider : public QObject
     QML_UNCREATABLE("Owned by App")
     // Each subscription as {topic, qos}.
     Q_PROPERTY(QVariantList value READ qmlValue NOTIFY valueChanged)
+    // Whether the active profile has at least one topic filter.
+    Q_PROPERTY(bool hasSubscriptions READ hasSubscriptions NOTIFY valueChanged)
 
 public:
     explicit SubscriptionsProvider(const ActiveProfileProvider &activeProfile, QObject *parent = nullptr);
 
     [[nodiscard]] const SubscriptionList &value() const { return m_value; }
     [[nodiscard]] QVariantList qmlValue() const;
+    [[nodiscard]] bool hasSubscriptions() const { return m_value && !m_value->isEmpty(); }
 
 signals:
     void valueChanged();

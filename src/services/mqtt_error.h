@@ -7,3 +7,12 @@ class MqttError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
 };
+
+// A connect that a disconnect or a newer connect superseded: nothing went wrong, and views show nothing.
+class MqttCancelled : public MqttError {
+public:
+    MqttCancelled()
+        : MqttError("cancelled")
+    {
+    }
+};

@@ -3,34 +3,60 @@
 #include "services/mqtt_error.h"
 #include "services/mqtt_session.h"
 
-#include <QDateTime>
+#include <QPointer>
 #include <algorithm>
+#include <chrono>
 #include <exception>
 
-MqttService::MqttService(QObject *parent)
+namespace {
+// How long quitting waits for the DISCONNECT to leave.
+constexpr std::chrono::milliseconds kQuitWait{1000};
+} // namespace
+
+MqttService::MqttService(QObject *parent, MqttInboxLimits limits)
     : QObject(parent)
+    , m_limits(limits)
 {
     qRegisterMetaType<MqttConnState>();
     qRegisterMetaType<MqttMessageBatch>();
 }
 
-MqttService::~MqttService() = default;
+MqttService::~MqttService()
+{
+    m_disposed = true;
+    ++m_attempt;
+    if (m_client) {
+        QObject::disconnect(m_client.get(), nullptr, this, nullptr);
+        m_client->closeNow(kQuitWait);
+    }
+}
 
 QCoro::Task<void> MqttService::connect(ConnectionProfile profile, std::optional<QString> password)
 {
-    co_await disconnect();
+    QPointer<MqttService> self(this);
+    const quint64 attempt = ++m_attempt;
+    co_await dropClient();
+    if (!self || attempt != m_attempt)
+        throw MqttCancelled();
     emitState(MqttConnState::connecting);
     std::exception_ptr failure;
+    QString failureText;
+    bool cancelled = false;
     try {
         if (profile.protocol == MqttProtocol::v50)
             co_await connectV5(std::move(profile), std::move(password));
         else
             co_await connectV3(std::move(profile), std::move(password));
+    } catch (const MqttCancelled &) {
+        cancelled = true;
     } catch (const std::exception &error) {
-        log(QStringLiteral("connect error: ") + QString::fromStdString(error.what()));
+        failureText = QString::fromUtf8(error.what());
         failure = std::current_exception();
     }
+    if (cancelled || !self || attempt != m_attempt)
+        throw MqttCancelled();
     if (failure) {
+        log(QStringLiteral("connect error: ") + failureText);
         emitState(MqttConnState::faulted);
         std::rethrow_exception(failure);
     }
@@ -49,7 +75,7 @@ QCoro::Task<void> MqttService::connectV5(ConnectionProfile profile, std::optiona
 QCoro::Task<void> MqttService::openClient(ConnectionProfile profile, std::optional<QString> password,
                                           MqttProtocol protocol)
 {
-    auto session = std::make_shared<MqttSession>(profile, password, protocol);
+    auto session = std::make_shared<MqttSession>(profile, password, protocol, m_limits);
     MqttSession *raw = session.get();
     QObject::connect(raw, &MqttSession::connected, this, [this, raw] {
         log(prefix(*raw) + QStringLiteral(" connected"));
@@ -67,18 +93,31 @@ QCoro::Task<void> MqttService::openClient(ConnectionProfile profile, std::option
         log(prefix(*raw) + QStringLiteral(" disconnected"));
         emitState(raw->autoReconnect() ? MqttConnState::reconnecting : MqttConnState::disconnected);
     });
+    QObject::connect(raw, &MqttSession::problem, this,
+                     [this, raw](const QString &text) { log(prefix(*raw) + QLatin1Char(' ') + text); });
     QObject::connect(raw, &MqttSession::messagesArrived, this, &MqttService::messagesReceived);
-    // Held before connecting, so that a disconnect during the connect reaches it.
+    // Held before connecting, so that a disconnect during the connect reaches it. The session stays alive
+    // in this frame until open() ends, whatever happens to the service meanwhile.
     m_client = session;
     co_await session->open();
 }
 
 QCoro::Task<void> MqttService::disconnect()
 {
+    ++m_attempt;
+    co_await dropClient();
+}
+
+QCoro::Task<void> MqttService::dropClient()
+{
+    QPointer<MqttService> self(this);
     if (auto session = std::move(m_client)) {
         QObject::disconnect(session.get(), nullptr, this, nullptr);
+        const QString line = prefix(*session) + QStringLiteral(" disconnected");
         co_await session->close();
-        log(prefix(*session) + QStringLiteral(" disconnected"));
+        if (!self)
+            co_return;
+        log(line);
     }
     if (m_state != MqttConnState::disconnected)
         emitState(MqttConnState::disconnected);
@@ -94,13 +133,7 @@ std::optional<int> MqttService::publish(const QString &topic, const QString &pay
 {
     if (!m_client)
         return std::nullopt;
-    const int clamped = std::clamp(qos, 0, 2);
-    QByteArray bytes = payload.toUtf8();
-    const int id = m_client->publish(topic, bytes, clamped, retain);
-    if (!m_disposed)
-        emit messagesReceived({std::make_shared<const MqttMessageRecord>(
-            MqttMessageRecord{topic, std::move(bytes), clamped, retain, QDateTime::currentDateTime(), true})});
-    return id;
+    return m_client->publish(topic, payload.toUtf8(), std::clamp(qos, 0, 2), retain);
 }
 
 QString MqttService::publishFromQml(const QString &topic, const QString &payload, int qos, bool retain)
@@ -115,11 +148,19 @@ QString MqttService::publishFromQml(const QString &topic, const QString &payload
 
 QCoro::Task<void> MqttService::dispose()
 {
+    QPointer<MqttService> self(this);
     co_await disconnect();
-    if (m_disposed)
+    if (!self || m_disposed)
         co_return;
     emit closed();
     m_disposed = true;
+}
+
+MqttInboxLimits MqttService::inboxPeak() const
+{
+    if (!m_client)
+        return {0, 0};
+    return {m_client->inbox().peakRecords(), m_client->inbox().peakBytes()};
 }
 
 void MqttService::emitState(MqttConnState state)

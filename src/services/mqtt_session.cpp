@@ -5,13 +5,13 @@
 #include <MQTTAsync.h>
 #include <QCoroFuture>
 #include <QFuture>
-#include <QLoggingCategory>
 #include <QPointer>
 #include <QPromise>
 #include <QThreadPool>
 #include <QUrl>
 #include <QHostAddress>
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -25,8 +25,6 @@
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
-
-Q_LOGGING_CATEGORY(lcMqtt, "torvik.mqtt", QtWarningMsg)
 
 using namespace std::chrono_literals;
 
@@ -185,29 +183,16 @@ QString probeFailure(const QString &host, int port, bool tls, const QString &cli
     return reason;
 }
 
-// The local time of an arrival. The offset from UTC is looked up at most once a second per thread: a
-// full local-time conversion for every message costs more than the rest of the hand-over.
-QDateTime arrivalTime()
-{
-    thread_local qint64 offsetValidUntil = 0;
-    thread_local int offset = 0;
-    const qint64 now = QDateTime::currentMSecsSinceEpoch();
-    if (now >= offsetValidUntil) {
-        offset = QDateTime::currentDateTime().offsetFromUtc();
-        offsetValidUntil = now + 1000;
-    }
-    return QDateTime::fromMSecsSinceEpoch(now, Qt::OffsetFromUTC, offset);
-}
-
 // The outcome of one awaited client operation.
 struct Outcome {
     bool ok = false;
     bool timedOut = false;
+    bool cancelled = false;
     int code = 0;
     QString message;
 };
 
-// Waiting on the client library's tokens blocks a thread; these threads do only that.
+// Waiting on the client library's tokens blocks a thread; these threads do only that, and drop clients.
 QThreadPool &waitPool()
 {
     static QThreadPool *pool = [] {
@@ -219,41 +204,42 @@ QThreadPool &waitPool()
     return *pool;
 }
 
-// Waits for the token on a pool thread; `then` runs there too, for blocking follow-up work. A plain function
-// returning a future (not a coroutine) so that the callable is never a temporary of a co_await expression.
-template <typename Then>
-QFuture<Outcome> awaitToken(mqtt::token_ptr token, std::chrono::milliseconds limit, Then then)
+// The client library stops and restarts its shared threads whenever its last client goes away, which
+// costs about a second; a reconnect would pay it each time. One client that never connects keeps them.
+void keepLibraryThreads()
 {
-    auto promise = std::make_shared<QPromise<Outcome>>();
-    QFuture<Outcome> future = promise->future();
-    promise->start();
-    waitPool().start([promise, token = std::move(token), limit, then = std::move(then)] {
-        Outcome outcome;
-        try {
-            outcome.ok = token->wait_for(limit);
-            outcome.timedOut = !outcome.ok;
-        } catch (const mqtt::exception &error) {
-            outcome.code = error.get_return_code();
-            outcome.message = QString::fromStdString(error.get_message());
-            outcome.timedOut = outcome.code == MQTTASYNC_FAILURE && outcome.message.contains(QLatin1String("timeout"));
-        }
-        then(outcome);
-        promise->addResult(outcome);
-        promise->finish();
-    });
-    return future;
+    [[maybe_unused]] static auto *anchor = new mqtt::async_client("tcp://127.0.0.1:1", "torvik-anchor", nullptr);
 }
 
 } // namespace
 
 namespace detail {
 
-// What the client library's threads share with the session: the arrivals not yet handed over and the
-// session to wake (none once the session is going away).
-struct SessionInbox {
+// The outcome of a wait that either the token's end or a cancel settles, whichever comes first.
+struct PendingOutcome {
+    std::atomic<bool> settled = false;
+    QPromise<Outcome> promise;
+
+    PendingOutcome() { promise.start(); }
+
+    void settle(const Outcome &outcome)
+    {
+        bool expected = false;
+        if (!settled.compare_exchange_strong(expected, true))
+            return;
+        promise.addResult(outcome);
+        promise.finish();
+    }
+};
+
+// What the client library's threads share with the session: the session to notify (none once it is going
+// away) and the guard against the library's retries after a failed first connect. It lives as long as the
+// client, whose handlers hold its address.
+struct SessionLink : mqtt::iaction_listener {
     std::mutex mutex;
     MqttSession *receiver = nullptr;
-    MqttMessageBatch pending;
+    mqtt::async_client *client = nullptr;
+    std::atomic<bool> releasing = false;
 
     template <typename F>
     void post(F call)
@@ -263,34 +249,84 @@ struct SessionInbox {
             QMetaObject::invokeMethod(receiver, [session = receiver, call] { call(*session); }, Qt::QueuedConnection);
     }
 
-    void add(MqttMessageRecordPtr record)
-    {
-        std::lock_guard lock(mutex);
-        pending.append(std::move(record));
-        if (pending.size() == 1 && receiver)
-            QMetaObject::invokeMethod(receiver, [session = receiver] { session->drainInbox(); }, Qt::QueuedConnection);
-    }
-
-    MqttMessageBatch take()
-    {
-        std::lock_guard lock(mutex);
-        return std::exchange(pending, {});
-    }
-
     void detach()
     {
         std::lock_guard lock(mutex);
         receiver = nullptr;
     }
 
+    // A failed connect runs this on the library's thread just before the library would arm its retry
+    // timer; a disconnect at this point clears the client's wish to be connected, so that it never retries.
+    void on_failure(const mqtt::token &) override
+    {
+        if (releasing)
+            return;
+        try {
+            client->disconnect();
+        } catch (const mqtt::exception &) {
+        }
+    }
+    void on_success(const mqtt::token &) override {}
 };
 
 } // namespace detail
+
+namespace {
+
+// Waits for the token on a pool thread; `then` runs there too, for blocking follow-up work, unless the wait
+// was settled (cancelled) meanwhile.
+template <typename Then>
+std::shared_ptr<detail::PendingOutcome> waitFor(mqtt::token_ptr token, std::chrono::milliseconds limit, Then then)
+{
+    auto pending = std::make_shared<detail::PendingOutcome>();
+    waitPool().start([pending, token = std::move(token), limit, then = std::move(then)] {
+        Outcome outcome;
+        try {
+            outcome.ok = token->wait_for(limit);
+            outcome.timedOut = !outcome.ok;
+        } catch (const mqtt::exception &error) {
+            outcome.code = error.get_return_code();
+            outcome.message = QString::fromStdString(error.get_message());
+            outcome.timedOut = outcome.code == MQTTASYNC_FAILURE && outcome.message.contains(QLatin1String("timeout"));
+        }
+        if (pending->settled)
+            return;
+        then(*token, outcome);
+        pending->settle(outcome);
+    });
+    return pending;
+}
+
+std::shared_ptr<detail::PendingOutcome> waitFor(mqtt::token_ptr token, std::chrono::milliseconds limit)
+{
+    return waitFor(std::move(token), limit, [](const mqtt::token &, Outcome &) {});
+}
+
+} // namespace
+
+QString MqttSession::shownAddress(const QString &address)
+{
+    const qsizetype scheme = address.indexOf(QLatin1String("://"));
+    const qsizetype start = scheme < 0 ? 0 : scheme + 3;
+    qsizetype end = address.size();
+    for (const QChar stop : {QLatin1Char('/'), QLatin1Char('?'), QLatin1Char('#')}) {
+        const qsizetype at = address.indexOf(stop, start);
+        if (at >= 0)
+            end = std::min(end, at);
+    }
+    const qsizetype userInfoEnd = address.lastIndexOf(QLatin1Char('@'), end - 1);
+    if (userInfoEnd < start)
+        return address;
+    return address.left(start) + address.mid(userInfoEnd + 1);
+}
 
 QString MqttSession::serverUri(const ConnectionProfile &profile)
 {
     const QString host = profile.host.trimmed();
     const QString port = QString::number(profile.port);
+    const auto invalid = [&] {
+        return MqttError(QStringLiteral("not a valid WebSocket address: %1").arg(shownAddress(host)).toStdString());
+    };
     if (!profile.useWebsocket) {
         const QString bracketed = host.contains(QLatin1Char(':')) && !host.startsWith(QLatin1Char('[')) ? QLatin1Char('[') + host + QLatin1Char(']') : host;
         return (profile.useTls ? QStringLiteral("ssl://") : QStringLiteral("tcp://")) + bracketed + QLatin1Char(':') + port;
@@ -306,13 +342,13 @@ QString MqttSession::serverUri(const ConnectionProfile &profile)
         url.setPort(profile.port);
         url.setPath(path);
         if (!url.isValid() || host.isEmpty())
-            throw MqttError(QStringLiteral("not a valid WebSocket address: %1").arg(host).toStdString());
+            throw invalid();
         return url.toString(QUrl::FullyEncoded);
     }
     QUrl url(host, QUrl::StrictMode);
     const QString scheme = url.scheme().toLower();
     if (!url.isValid() || url.host().isEmpty() || (scheme != QLatin1String("ws") && scheme != QLatin1String("wss")))
-        throw MqttError(QStringLiteral("not a valid WebSocket address: %1").arg(host).toStdString());
+        throw invalid();
     url.setScheme(scheme);
     url.setPort(profile.port);
     if (url.path().isEmpty())
@@ -321,10 +357,11 @@ QString MqttSession::serverUri(const ConnectionProfile &profile)
 }
 
 MqttSession::MqttSession(const ConnectionProfile &profile, const std::optional<QString> &password,
-                         MqttProtocol protocol)
+                         MqttProtocol protocol, MqttInboxLimits limits)
     : m_protocol(protocol)
     , m_autoReconnect(profile.autoReconnect)
-    , m_inbox(std::make_shared<detail::SessionInbox>())
+    , m_inbox(std::make_shared<MqttInbox>(limits))
+    , m_link(std::make_shared<detail::SessionLink>())
     , m_options(std::make_unique<mqtt::connect_options>())
 {
     const QString uri = serverUri(profile);
@@ -374,48 +411,63 @@ MqttSession::MqttSession(const ConnectionProfile &profile, const std::optional<Q
         options.set_ssl(ssl);
     }
 
+    keepLibraryThreads();
     try {
         m_client = std::make_unique<mqtt::async_client>(uri.toStdString(), profile.clientId.toStdString(),
                                                         mqtt::create_options(v5 ? MQTTVERSION_5 : MQTTVERSION_3_1_1),
                                                         nullptr);
     } catch (const mqtt::exception &error) {
-        throw MqttError(QStringLiteral("cannot use the address %1: %2").arg(uri, callError(error)).toStdString());
+        throw MqttError(QStringLiteral("cannot use the address %1: %2").arg(shownAddress(uri), callError(error)).toStdString());
     }
     m_handOverTimer.setSingleShot(true);
     m_handOverTimer.setTimerType(Qt::PreciseTimer);
     m_handOverTimer.setInterval(kHandOverSpacing / 1ms);
     connect(&m_handOverTimer, &QTimer::timeout, this, &MqttSession::handOver);
-    m_inbox->receiver = this;
-    // The handlers hold the inbox by address: the client that calls them is destroyed before it.
-    detail::SessionInbox *inbox = m_inbox.get();
-    m_client->set_connected_handler([inbox](const std::string &cause) {
+    m_link->receiver = this;
+    m_link->client = m_client.get();
+    // The handlers hold the link and the inbox by address: the client that calls them is dropped first.
+    detail::SessionLink *link = m_link.get();
+    MqttInbox *inbox = m_inbox.get();
+    inbox->setWake([link] { link->post([](MqttSession &session) { session.drainInbox(); }); });
+    m_client->set_connected_handler([link](const std::string &cause) {
         const bool automatic = cause == kAutomaticReconnectCause;
-        inbox->post([automatic](MqttSession &session) { session.onConnected(automatic); });
+        link->post([automatic](MqttSession &session) { session.onConnected(automatic); });
     });
     m_client->set_connection_lost_handler(
-        [inbox](const std::string &) { inbox->post([](MqttSession &session) { session.onConnectionLost(); }); });
-    m_client->set_disconnected_handler([inbox](const mqtt::properties &, mqtt::ReasonCode) {
-        inbox->post([](MqttSession &session) { session.onBrokerDisconnect(); });
+        [link](const std::string &) { link->post([](MqttSession &session) { session.onConnectionLost(); }); });
+    m_client->set_disconnected_handler([link](const mqtt::properties &, mqtt::ReasonCode) {
+        link->post([](MqttSession &session) { session.onBrokerDisconnect(); });
     });
-    m_client->set_update_connection_handler([inbox](mqtt::connect_data &) {
-        inbox->post([](MqttSession &session) { session.onReconnectAttempt(); });
+    m_client->set_update_connection_handler([link](mqtt::connect_data &) {
+        link->post([](MqttSession &session) { session.onReconnectAttempt(); });
         return true;
     });
-    m_client->set_message_callback([inbox](mqtt::const_message_ptr message) {
-        const mqtt::binary_ref &payload = message->get_payload_ref();
-        inbox->add(std::make_shared<const MqttMessageRecord>(MqttMessageRecord{
-            QString::fromStdString(message->get_topic()),
-            payload ? QByteArray(payload.data(), qsizetype(payload.size())) : QByteArray(), message->get_qos(),
-            message->is_retained(), arrivalTime(), false}));
-    });
+    // The receiving thread only moves the message into the inbox; the record is made on the GUI thread.
+    m_client->set_message_callback([inbox](mqtt::const_message_ptr message) { inbox->addArrival(std::move(message)); });
 }
 
 MqttSession::~MqttSession()
 {
-    m_inbox->detach();
-    // Destroying the last client of the process stops the library's threads, which takes a second or two:
-    // that happens on a pool thread. The inbox goes with the client, whose handlers hold its address.
-    waitPool().start([client = std::shared_ptr<mqtt::async_client>(std::move(m_client)), inbox = m_inbox]() mutable {
+    cancel();
+}
+
+void MqttSession::detach()
+{
+    m_link->detach();
+    m_inbox->close();
+    m_handOverTimer.stop();
+}
+
+// Dropping a client blocks on the client library's lock; it happens on a pool thread. The link and the
+// inbox go with the client, whose handlers hold their addresses.
+void MqttSession::releaseClient()
+{
+    detach();
+    if (!m_client)
+        return;
+    m_link->releasing = true;
+    waitPool().start([client = std::shared_ptr<mqtt::async_client>(std::move(m_client)), link = m_link,
+                      inbox = m_inbox]() mutable {
         if (client->is_connected()) {
             try {
                 client->disconnect()->wait_for(1s);
@@ -426,21 +478,51 @@ MqttSession::~MqttSession()
     });
 }
 
+void MqttSession::cancel()
+{
+    m_cancelled = true;
+    if (m_pending)
+        m_pending->settle({.cancelled = true});
+    releaseClient();
+}
+
+void MqttSession::closeNow(std::chrono::milliseconds limit)
+{
+    m_cancelled = true;
+    if (m_pending)
+        m_pending->settle({.cancelled = true});
+    detach();
+    if (!m_client)
+        return;
+    m_link->releasing = true;
+    if (m_client->is_connected()) {
+        try {
+            m_client->disconnect()->wait_for(limit);
+        } catch (const mqtt::exception &) {
+        }
+    }
+    m_client.reset();
+}
+
 QCoro::Task<void> MqttSession::open()
 {
+    QPointer<MqttSession> self(this);
     const QString host = m_host;
     const int port = m_port;
     const bool tls = m_tls;
+    const MqttProtocol protocol = m_protocol;
     for (int attempt = 1;; ++attempt) {
+        if (m_cancelled || !m_client)
+            throw MqttCancelled();
         mqtt::token_ptr token;
         try {
-            token = m_client->connect(*m_options);
+            const MqttInbox::CallGuard guard(*m_inbox);
+            token = m_client->connect(*m_options, nullptr, *m_link);
         } catch (const mqtt::exception &error) {
             throw MqttError(callError(error).toStdString());
         }
         // A failure before the broker answered says little by itself: the address is probed for the cause.
-        const MqttProtocol protocol = m_protocol;
-        QFuture<Outcome> waiting = awaitToken(token, kConnackWait + 3s, [=](Outcome &result) {
+        m_pending = waitFor(token, kConnackWait + 5s, [=](const mqtt::token &, Outcome &result) {
             if (result.ok || result.timedOut)
                 return;
             if (result.code > 0) {
@@ -449,17 +531,15 @@ QCoro::Task<void> MqttSession::open()
             }
             result.message = probeFailure(host, port, tls, result.message);
         });
-        const Outcome outcome = co_await waiting;
+        const Outcome outcome = co_await m_pending->promise.future();
+        if (!self || outcome.cancelled || m_cancelled)
+            throw MqttCancelled();
+        m_pending.reset();
         if (outcome.ok) {
             emit connected();
             co_return;
         }
         if (!outcome.timedOut || attempt == kMaxAttempts) {
-            // A failed first connect is not left to automatic reconnect.
-            try {
-                m_client->disconnect();
-            } catch (const mqtt::exception &) {
-            }
             if (outcome.timedOut)
                 throw MqttError(QStringLiteral("timeout: no answer from the broker at %1:%2 within %3 s (%4 attempts)")
                                     .arg(host).arg(port).arg(kConnackWait.count()).arg(kMaxAttempts).toStdString());
@@ -470,15 +550,23 @@ QCoro::Task<void> MqttSession::open()
 
 QCoro::Task<void> MqttSession::close()
 {
-    m_inbox->detach();
+    // A connect under way is abandoned rather than waited for.
+    if (m_pending) {
+        cancel();
+        co_return;
+    }
+    detach();
+    if (!m_client)
+        co_return;
     mqtt::token_ptr token;
     try {
         token = m_client->disconnect();
     } catch (const mqtt::exception &) {
         co_return;
     }
-    QFuture<Outcome> done = awaitToken(token, 3s, [](Outcome &) {});
-    co_await done;
+    // Nothing of the session is touched after this wait: it may be gone by then.
+    const auto pending = waitFor(token, 3s);
+    co_await pending->promise.future();
 }
 
 void MqttSession::subscribe(const QString &filter, int qos)
@@ -487,8 +575,11 @@ void MqttSession::subscribe(const QString &filter, int qos)
         return;
     if (std::any_of(m_filters.cbegin(), m_filters.cend(), [&](const Subscription &held) { return held.topic == filter; }))
         return;
+    if (!m_client)
+        throw MqttError("not connected to the broker");
     const int clamped = clampQos(qos);
     try {
+        const MqttInbox::CallGuard guard(*m_inbox);
         m_client->subscribe(filter.toStdString(), clamped);
     } catch (const mqtt::exception &error) {
         throw MqttError(callError(error).toStdString());
@@ -500,12 +591,20 @@ int MqttSession::publish(const QString &topic, const QByteArray &payload, int qo
 {
     if (topic.isEmpty() || topic.contains(QLatin1Char('#')) || topic.contains(QLatin1Char('+')))
         throw MqttError(QStringLiteral("not a valid topic for publishing: \"%1\"").arg(topic).toStdString());
+    if (!m_client)
+        throw MqttError("not connected to the broker");
+    const int clamped = clampQos(qos);
+    int id = 0;
     try {
-        return m_client->publish(topic.toStdString(), payload.constData(), size_t(payload.size()), clampQos(qos), retain)
-            ->get_message_id();
+        const MqttInbox::CallGuard guard(*m_inbox);
+        id = m_client->publish(topic.toStdString(), payload.constData(), size_t(payload.size()), clamped, retain)
+                 ->get_message_id();
     } catch (const mqtt::exception &error) {
         throw MqttError(callError(error).toStdString());
     }
+    m_inbox->addOwn(std::make_shared<const MqttMessageRecord>(
+        MqttMessageRecord{topic, payload, clamped, retain, QDateTime::currentDateTime(), true}));
+    return id;
 }
 
 void MqttSession::onConnected(bool automatic)
@@ -517,10 +616,15 @@ void MqttSession::onConnected(bool automatic)
     subscribeAgainThenReport();
 }
 
+// Connected is reported only while the link that came back is still up; a failed re-subscribe is reported
+// as a problem beside it.
 QCoro::Task<void> MqttSession::subscribeAgainThenReport()
 {
     QPointer<MqttSession> self(this);
-    if (!m_filters.isEmpty()) {
+    const int losses = m_losses;
+    QString failure;
+    std::shared_ptr<detail::PendingOutcome> pending;
+    if (!m_filters.isEmpty() && m_client) {
         std::vector<std::string> topics;
         std::vector<int> qos;
         for (const Subscription &held : std::as_const(m_filters)) {
@@ -528,21 +632,40 @@ QCoro::Task<void> MqttSession::subscribeAgainThenReport()
             qos.push_back(held.qos);
         }
         try {
+            const MqttInbox::CallGuard guard(*m_inbox);
             auto token = m_client->subscribe(mqtt::string_collection::create(topics), mqtt::iasync_client::qos_collection(qos));
-            QFuture<Outcome> done = awaitToken(token, kConnackWait, [](Outcome &) {});
-            co_await done;
+            pending = waitFor(token, kConnackWait, [topics](const mqtt::token &done, Outcome &result) {
+                if (!result.ok)
+                    return;
+                const std::vector<mqtt::ReasonCode> codes = done.get_subscribe_response().get_reason_codes();
+                for (size_t i = 0; i < codes.size() && i < topics.size(); ++i) {
+                    if (int(codes[i]) >= 0x80) {
+                        result.ok = false;
+                        result.message = QStringLiteral("the broker refused %1").arg(QString::fromStdString(topics[i]));
+                        return;
+                    }
+                }
+            });
         } catch (const mqtt::exception &error) {
-            qCWarning(lcMqtt) << "subscribing again failed:" << error.what();
+            failure = callError(error);
         }
     }
-    if (!self)
+    if (pending) {
+        const Outcome outcome = co_await pending->promise.future();
+        if (!outcome.ok)
+            failure = outcome.timedOut ? QStringLiteral("no answer from the broker") : outcome.message;
+    }
+    if (!self || m_cancelled || m_losses != losses)
         co_return;
+    if (!failure.isEmpty())
+        emit problem(QStringLiteral("subscribe again failed: ") + failure);
     emit connected();
     emit reconnectFinished();
 }
 
 void MqttSession::onConnectionLost()
 {
+    ++m_losses;
     if (!m_autoReconnect) {
         emit disconnected();
         return;
@@ -561,6 +684,7 @@ void MqttSession::onReconnectAttempt()
 
 void MqttSession::onBrokerDisconnect()
 {
+    ++m_losses;
     emit disconnected();
 }
 
@@ -580,7 +704,13 @@ void MqttSession::drainInbox()
 void MqttSession::handOver()
 {
     m_sinceHandOver.start();
-    MqttMessageBatch batch = m_inbox->take();
-    if (!batch.isEmpty())
-        emit messagesArrived(batch);
+    std::vector<MqttInbox::Entry> entries = m_inbox->take();
+    if (entries.empty())
+        return;
+    MqttMessageBatch batch;
+    batch.reserve(qsizetype(entries.size()));
+    for (MqttInbox::Entry &entry : entries)
+        batch.append(entry.own ? std::move(entry.own) : m_records.make(*entry.message, entry.arrivedMsecs));
+    entries.clear();
+    emit messagesArrived(batch);
 }

@@ -31,11 +31,17 @@ QString BuildInfo::title() const
     return appName + QLatin1Char(' ') + versionLine();
 }
 
-BuildInfo loadBuildInfo()
+BuildInfo compiledBuildInfo()
 {
     BuildInfo info;
     info.version = QStringLiteral(TORVIK_VERSION);
     info.buildNumber = QStringLiteral(TORVIK_BUILD_NUMBER);
+    return info;
+}
+
+BuildInfo loadBuildInfo()
+{
+    BuildInfo info = compiledBuildInfo();
     const QFileInfo exe(QCoreApplication::applicationFilePath());
     if (exe.exists()) {
         const QDateTime modified = exe.lastModified();

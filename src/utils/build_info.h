@@ -29,5 +29,7 @@ public:
     [[nodiscard]] QString title() const;
 };
 
+// The version information compiled into this build, without the build time (no application object needed).
+[[nodiscard]] BuildInfo compiledBuildInfo();
 // Reads the version information compiled into this build and the running executable's modification time.
 [[nodiscard]] BuildInfo loadBuildInfo();

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
+#include <optional>
 #include <string_view>
 
 namespace {
@@ -11,8 +13,8 @@ namespace {
 constexpr int kDumpBytesPerLine = 16;
 // Offset digits, two spaces, 16 columns of three, the gap after the 8th, one space, the line feed.
 constexpr qsizetype kDumpLineOverhead = 2 + kDumpBytesPerLine * 3 + 1 + 1 + 1;
-// The shortest dump line with its line feed replaced.
-constexpr qsizetype kShortestPreviewLine = 4 + kDumpLineOverhead - 1 + 1 + 3;
+// The shortest dump line with its line feed.
+constexpr qsizetype kShortestDumpLine = 4 + kDumpLineOverhead + 1;
 const QString kLineBreakMark = QStringLiteral(" \u23CE ");
 
 bool isContinuation(unsigned char byte)
@@ -77,14 +79,16 @@ QString decode(QByteArrayView bytes, bool utf8)
     return utf8 ? QString::fromUtf8(bytes) : QString::fromLatin1(bytes);
 }
 
-// The leading bytes that decode to at least `chars` characters (all of them when fewer), never cutting
-// a UTF-8 sequence.
-QString decodePrefix(const QByteArray &payload, bool utf8, qsizetype chars)
+// The leading bytes that decode to at least `chars` characters (all of them when fewer), never cutting a UTF-8
+// sequence; `more` tells whether bytes were left.
+QString decodePrefix(QByteArrayView payload, bool utf8, qsizetype chars, bool &more)
 {
-    qsizetype cut = std::min(payload.size(), utf8 ? chars * 4 : chars);
+    // UTF-8 spends at most three bytes on a character; four on a pair of them.
+    qsizetype cut = std::min(payload.size(), utf8 ? chars * 3 + 4 : chars);
     while (utf8 && cut < payload.size() && isContinuation(uchar(payload.at(cut))))
         --cut;
-    return decode(QByteArrayView(payload).first(cut), utf8);
+    more = cut < payload.size();
+    return decode(payload.first(cut), utf8);
 }
 
 // The text the json format parses: the payload itself when it is UTF-8, else its one-character-per-byte
@@ -96,6 +100,27 @@ std::string_view jsonSource(QByteArrayView payload, bool utf8, QByteArray &stora
         return {storage.constData(), size_t(storage.size())};
     }
     return {payload.constData(), size_t(payload.size())};
+}
+
+// Cuts `text`, a leading part of a formatted text, to the first `maxLines` lines and `maxChars` characters. `more`
+// tells whether the formatted text goes on after `text`.
+BoundedText limitLines(QString text, qsizetype maxLines, qsizetype maxChars, bool more)
+{
+    qsizetype lineFeeds = 0;
+    for (qsizetype i = 0, end = std::min(text.size(), maxChars); i < end; ++i) {
+        if (text.at(i) != u'\n' || ++lineFeeds < maxLines)
+            continue;
+        // The last line feed of the formatted text ends its last line and is kept with it.
+        if (more || i + 1 < text.size()) {
+            text.truncate(i);
+            return {std::move(text), true};
+        }
+    }
+    if (text.size() > maxChars) {
+        text.truncate(maxChars > 0 && text.at(maxChars - 1).isHighSurrogate() ? maxChars - 1 : maxChars);
+        more = true;
+    }
+    return {std::move(text), more};
 }
 
 QString hexDump(const QByteArray &payload, qsizetype maxLines)
@@ -145,24 +170,59 @@ QString hexDump(const QByteArray &payload, qsizetype maxLines)
     return text;
 }
 
-// `text` with each line feed replaced by the line-break mark, at most `maxChars` long.
-QString oneLine(const QString &text, qsizetype maxChars)
+// A preview's text: `text` with each line feed replaced by the line-break mark, at most `maxChars` long.
+BoundedText oneLine(const BoundedText &text, qsizetype maxChars)
 {
     QString line;
-    line.reserve(std::min(maxChars, text.size() * 3));
-    for (const QChar c : text) {
-        if (line.size() >= maxChars)
+    line.reserve(std::min(maxChars, text.text.size() * 3));
+    bool more = text.cut;
+    for (const QChar c : text.text) {
+        if (line.size() >= maxChars) {
+            more = true;
             break;
+        }
         if (c == u'\n')
             line += kLineBreakMark;
         else
             line += c;
     }
-    line.truncate(maxChars);
-    return line;
+    if (line.size() > maxChars) {
+        line.truncate(maxChars);
+        more = true;
+    }
+    if (more && !line.isEmpty() && line.back().isHighSurrogate())
+        line.chop(1);
+    return {std::move(line), more};
+}
+
+// The json format of a payload longer than the look-ahead, from as few leading bytes as the limits need.
+std::optional<BoundedText> jsonLines(QByteArrayView payload, bool utf8, qsizetype maxLines, qsizetype maxChars)
+{
+    JsonLimits limits;
+    // UTF-8 spends at most three bytes on a character.
+    limits.maxBytes = size_t(maxChars) * 3 + 1;
+    limits.maxLineFeeds = size_t(maxLines);
+    limits.parseToEnd = false;
+    // Leading white space writes nothing: read further until the text reaches a limit or the input ends.
+    for (qsizetype read = previewLookAhead;; read *= 2) {
+        const bool whole = read >= payload.size();
+        limits.inputIsPrefix = !whole;
+        QByteArray storage;
+        const auto json =
+            reindentJson(jsonSource(payload.first(std::min(read, payload.size())), utf8, storage), limits);
+        if (!json)
+            return std::nullopt;
+        if (json->stopped || whole || json->text.size() >= limits.maxBytes)
+            return limitLines(QString::fromStdString(json->text), maxLines, maxChars, !whole || json->stopped);
+    }
 }
 
 } // namespace
+
+qsizetype jsonTextLimit(qsizetype payloadSize)
+{
+    return std::max<qsizetype>(1 << 20, 8 * payloadSize);
+}
 
 QString formatPayload(const QByteArray &payload, DisplayFormat format)
 {
@@ -173,30 +233,53 @@ QString formatPayload(const QByteArray &payload, DisplayFormat format)
 
     const bool utf8 = isValidUtf8(payload, false);
     if (format == DisplayFormat::json) {
-        QByteArray storage;
-        if (const auto json = reindentJson(jsonSource(payload, utf8, storage)))
-            return QString::fromStdString(*json);
+        try {
+            JsonLimits limits;
+            limits.maxBytes = size_t(jsonTextLimit(payload.size())) + 1;
+            limits.parseToEnd = false;
+            QByteArray storage;
+            const auto json = reindentJson(jsonSource(payload, utf8, storage), limits);
+            if (json && json->text.size() < limits.maxBytes && !json->stopped)
+                return QString::fromStdString(json->text);
+        } catch (const std::bad_alloc &) {
+            // The raw text below needs far less.
+        }
     }
     return decode(payload, utf8);
 }
 
-QString payloadPreview(const QByteArray &payload, DisplayFormat format, qsizetype maxChars)
+BoundedText formatPayloadLines(const QByteArray &payload, DisplayFormat format, qsizetype maxLines, qsizetype maxChars)
 {
-    if (payload.isEmpty() || maxChars <= 0)
-        return {};
-    if (format == DisplayFormat::binary)
-        return oneLine(hexDump(payload, maxChars / kShortestPreviewLine + 1), maxChars);
+    if (payload.isEmpty() || maxLines <= 0 || maxChars <= 0)
+        return {QString(), !payload.isEmpty()};
+    if (format == DisplayFormat::binary) {
+        const qsizetype totalLines = (payload.size() + kDumpBytesPerLine - 1) / kDumpBytesPerLine;
+        const qsizetype lines = std::min({maxLines, totalLines, maxChars / kShortestDumpLine + 1});
+        return limitLines(hexDump(payload, lines), maxLines, maxChars, lines < totalLines);
+    }
 
     const bool whole = payload.size() <= previewLookAhead;
     const QByteArrayView judged = QByteArrayView(payload).first(std::min(payload.size(), previewLookAhead));
     const bool utf8 = isValidUtf8(judged, !whole);
     if (format == DisplayFormat::json) {
-        QByteArray storage;
-        // UTF-8 is at most four bytes a character; a line feed only lengthens the line.
-        const auto json = reindentJson(jsonSource(utf8 ? QByteArrayView(payload) : judged, utf8, storage),
-                                       size_t(maxChars) * 4, whole, !whole);
-        if (json)
-            return oneLine(QString::fromStdString(*json), maxChars);
+        if (whole) {
+            JsonLimits limits;
+            limits.maxBytes = size_t(maxChars) * 3 + 1;
+            limits.maxLineFeeds = size_t(maxLines);
+            QByteArray storage;
+            if (const auto json = reindentJson(jsonSource(payload, utf8, storage), limits))
+                return limitLines(QString::fromStdString(json->text), maxLines, maxChars, json->stopped);
+        } else if (auto json = jsonLines(payload, utf8, maxLines, maxChars)) {
+            return std::move(*json);
+        }
     }
-    return oneLine(decodePrefix(payload, utf8, maxChars), maxChars);
+    bool more = false;
+    QString text = decodePrefix(payload, utf8, maxChars, more);
+    return limitLines(std::move(text), maxLines, maxChars, more);
+}
+
+BoundedText payloadPreview(const QByteArray &payload, DisplayFormat format, qsizetype maxChars)
+{
+    // Every line but the last brings a line-break mark, so this many lines fill the preview.
+    return oneLine(formatPayloadLines(payload, format, maxChars / kLineBreakMark.size() + 2, maxChars), maxChars);
 }

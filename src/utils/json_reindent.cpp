@@ -41,9 +41,8 @@ void appendQuoted(std::string &out, const std::string &text)
 class IndentingWriter
 {
 public:
-    IndentingWriter(std::size_t maxBytes, bool parseToEnd)
-        : m_maxBytes(maxBytes)
-        , m_parseToEnd(parseToEnd)
+    explicit IndentingWriter(const JsonLimits &limits)
+        : m_limits(limits)
     {
     }
 
@@ -82,7 +81,7 @@ public:
     bool key(Json::string_t &name)
     {
         if (full())
-            return m_parseToEnd;
+            return stop();
         separate();
         appendQuoted(m_out, name);
         m_out += ": ";
@@ -97,11 +96,27 @@ public:
     }
 
     [[nodiscard]] std::string &text() { return m_out; }
+    [[nodiscard]] bool stopped() const { return m_stopped; }
     [[nodiscard]] std::optional<std::size_t> errorAt() const { return m_errorAt; }
 
 private:
-    // The output budget is spent: stop writing (and stop parsing unless the whole input must be checked).
-    [[nodiscard]] bool full() const { return m_out.size() >= m_maxBytes; }
+    // The output budget is spent.
+    [[nodiscard]] bool full() const
+    {
+        return m_out.size() >= m_limits.maxBytes || m_lineFeeds >= m_limits.maxLineFeeds;
+    }
+    // Writing ends here; parsing goes on only when the whole input must be checked.
+    bool stop()
+    {
+        m_stopped = true;
+        return m_limits.parseToEnd;
+    }
+    void lineFeed(std::size_t indent)
+    {
+        m_out += '\n';
+        m_out.append(indent * 2, ' ');
+        ++m_lineFeeds;
+    }
 
     // Line break and indent before a member or element; nothing for the top-level value or after a key.
     void separate()
@@ -112,16 +127,17 @@ private:
         }
         if (m_hasMembers.empty())
             return;
-        m_out += m_hasMembers.back() ? ",\n" : "\n";
+        if (m_hasMembers.back())
+            m_out += ',';
         m_hasMembers.back() = true;
-        m_out.append(m_hasMembers.size() * 2, ' ');
+        lineFeed(m_hasMembers.size());
     }
 
     template <typename Write>
     bool scalar(Write write)
     {
         if (full())
-            return m_parseToEnd;
+            return stop();
         separate();
         write();
         return true;
@@ -138,7 +154,7 @@ private:
     bool open(char bracket)
     {
         if (full())
-            return m_parseToEnd;
+            return stop();
         separate();
         m_out += bracket;
         m_hasMembers.push_back(false);
@@ -148,13 +164,11 @@ private:
     bool close(char bracket)
     {
         if (full())
-            return m_parseToEnd;
+            return stop();
         const bool hadMembers = m_hasMembers.back();
         m_hasMembers.pop_back();
-        if (hadMembers) {
-            m_out += '\n';
-            m_out.append(m_hasMembers.size() * 2, ' ');
-        }
+        if (hadMembers)
+            lineFeed(m_hasMembers.size());
         m_out += bracket;
         return true;
     }
@@ -163,16 +177,16 @@ private:
     std::vector<bool> m_hasMembers; // per open object or array: whether a member was written yet
     bool m_afterKey = false;
     std::optional<std::size_t> m_errorAt;
-    std::size_t m_maxBytes;
-    bool m_parseToEnd;
+    std::size_t m_lineFeeds = 0;
+    bool m_stopped = false;
+    JsonLimits m_limits;
 };
 
 } // namespace
 
-std::optional<std::string> reindentJson(std::string_view json, std::size_t maxBytes, bool parseToEnd,
-                                        bool inputIsPrefix)
+std::optional<IndentedJson> reindentJson(std::string_view json, const JsonLimits &limits)
 {
-    IndentingWriter writer(maxBytes, parseToEnd);
+    IndentingWriter writer(limits);
     try {
         Json::sax_parse(json.data(), json.data() + json.size(), &writer);
     } catch (const Json::exception &) {
@@ -180,8 +194,8 @@ std::optional<std::string> reindentJson(std::string_view json, std::size_t maxBy
     }
     if (const auto errorAt = writer.errorAt()) {
         // The parser reports the end of input one past the last character.
-        if (!inputIsPrefix || *errorAt < json.size())
+        if (!limits.inputIsPrefix || *errorAt < json.size())
             return std::nullopt;
     }
-    return std::move(writer.text());
+    return IndentedJson{std::move(writer.text()), writer.stopped()};
 }

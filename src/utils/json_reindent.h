@@ -5,11 +5,25 @@
 #include <string>
 #include <string_view>
 
-// Re-writes the JSON value in `json` (UTF-8) with a two-space indent, one member or element per line,
-// members in their written order, scalars spelled as the JSON codec writes them. Works from parse events
-// without building the value, so nesting depth costs no stack.
-// Stops once `maxBytes` of output exist: with `parseToEnd` it still reads the rest to reject invalid
-// input; without, it returns what it has. `inputIsPrefix` accepts an input that ends inside the value.
-// Returns nothing when the text is not JSON.
-[[nodiscard]] std::optional<std::string> reindentJson(std::string_view json, std::size_t maxBytes = std::string::npos,
-                                                      bool parseToEnd = true, bool inputIsPrefix = false);
+// How much of the indented text reindentJson writes, and how it treats its input.
+struct JsonLimits {
+    // Writing stops before the first value or bracket once the text holds this many bytes...
+    std::size_t maxBytes = std::string::npos;
+    // ... or this many line feeds.
+    std::size_t maxLineFeeds = std::string::npos;
+    // Once writing stopped, go on reading the input to reject invalid JSON; without, return what exists.
+    bool parseToEnd = true;
+    // Accept an input that ends inside the value (the leading bytes of a longer text).
+    bool inputIsPrefix = false;
+};
+
+// The indented text, and whether writing stopped at a limit before the end of the value.
+struct IndentedJson {
+    std::string text;
+    bool stopped = false;
+};
+
+// Re-writes the JSON value in `json` (UTF-8) with a two-space indent, one member or element per line, members in their
+// written order, scalars spelled as the JSON codec writes them. Works from parse events without building the value, so
+// nesting depth costs no stack. Returns nothing when the text is not JSON.
+[[nodiscard]] std::optional<IndentedJson> reindentJson(std::string_view json, const JsonLimits &limits = {});

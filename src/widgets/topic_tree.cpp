@@ -112,6 +112,7 @@ TreeDelta applyDelta(TopicTree &tree, const TopicMap &topics, const QStringList 
                 delta.created.push_back(created);
             tree.topics.insert(leaf->path, leaf);
         }
+        delta.records.push_back(leaf);
         const bool hadRecord = bool(leaf->latest);
         const int countChange = int(records->size()) - leaf->ownCount;
         leaf->latest = records->front();

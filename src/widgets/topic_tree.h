@@ -19,6 +19,8 @@ struct TreeDelta {
     std::vector<TopicNode *> touched;
     // The first node created on the path of each topic that was new to the tree.
     std::vector<TopicNode *> created;
+    // The node of each topic whose newest record changed.
+    std::vector<TopicNode *> records;
 };
 
 // A built tree: its root, and the node of every topic that has had a record in it, so that an update

@@ -8,12 +8,24 @@ constexpr qint64 kUnrollWindowMs = 300;
 // More than a row of the widest window can show.
 constexpr qsizetype kPreviewChars = 240;
 
-// After a full build: whether the row's values differ from what the replaced node showed.
-bool valuesDiffer(const detail::TopicNode &previous, const detail::TopicNode &next)
+const QList<int> kSelectionRoles{TopicTreeModel::SelectedRole};
+const QList<int> kExpansionRoles{TopicTreeModel::ExpandedRole};
+// What a change in a node's subtree alters; only rows whose own record changed (the list after) recompute the preview.
+const QList<int> kAggregateRoles{TopicTreeModel::HasChildrenRole, TopicTreeModel::TopicCountRole,
+                                 TopicTreeModel::MessageCountRole, TopicTreeModel::LatestTimeRole};
+const QList<int> kRecordRoles = kAggregateRoles
+    + QList<int>{TopicTreeModel::HasOwnRecordRole, TopicTreeModel::RetainRole, TopicTreeModel::QosRole,
+                 TopicTreeModel::PreviewRole};
+
+// After a full build: which of the row's values differ from what the replaced node showed.
+const QList<int> *changedValues(const detail::TopicNode &previous, const detail::TopicNode &next)
 {
-    return previous.latest != next.latest || previous.ownCount != next.ownCount
-        || previous.topicCount != next.topicCount || previous.messageCount != next.messageCount
-        || previous.latestTime != next.latestTime || previous.children.empty() != next.children.empty();
+    if (previous.latest != next.latest)
+        return &kRecordRoles;
+    if (previous.topicCount != next.topicCount || previous.messageCount != next.messageCount
+        || previous.latestTime != next.latestTime || previous.children.empty() != next.children.empty())
+        return &kAggregateRoles;
+    return nullptr;
 }
 } // namespace
 
@@ -59,14 +71,19 @@ QVariant TopicTreeModel::data(const QModelIndex &index, int role) const
     case MessageCountRole:
         return node.messageCount;
     case LatestTimeRole:
-        return node.latestTime == detail::TopicNode::kNoTime ? QVariant()
-                                                              : QVariant(QDateTime::fromMSecsSinceEpoch(node.latestTime));
+        return node.latestTime == detail::TopicNode::kNoTime
+            ? QVariant()
+            : QVariant(QDateTime::fromMSecsSinceEpoch(node.latestTime));
     case RetainRole:
         return node.latest && node.latest->retain;
     case QosRole:
         return node.latest ? QVariant(node.latest->qos) : QVariant();
-    case PreviewRole:
-        return node.latest ? payloadPreview(node.latest->payload, m_previewFormat, kPreviewChars) : QString();
+    case PreviewRole: {
+        if (!node.latest)
+            return QString();
+        const BoundedText preview = payloadPreview(node.latest->payload, m_previewFormat, kPreviewChars);
+        return preview.cut ? preview.text + u'\u2026' : preview.text;
+    }
     case UnrollRole:
         return !m_lastExpanded.isNull() && node.path.size() > m_lastExpanded.size()
             && node.path.startsWith(m_lastExpanded) && node.path[m_lastExpanded.size()] == u'/'
@@ -129,7 +146,7 @@ void TopicTreeModel::setSelectedPath(const QString &path)
     std::vector<int> rows{rowOf(m_selectedPath), rowOf(path)};
     m_selectedPath = path;
     rows.erase(std::remove(rows.begin(), rows.end(), -1), rows.end());
-    reportRows(std::move(rows));
+    reportRows(std::move(rows), kSelectionRoles);
     emit selectedPathChanged();
 }
 
@@ -167,7 +184,9 @@ void TopicTreeModel::setExpanded(const QString &path, bool expanded)
         m_lastExpanded = QString();
         m_sinceLastExpansion.invalidate();
     }
-    relayout([&path](const detail::TopicNode &, const detail::TopicNode &next) { return next.path == path; });
+    relayout([&path](const detail::TopicNode &, const detail::TopicNode &next) {
+        return next.path == path ? &kExpansionRoles : nullptr;
+    });
 }
 
 void TopicTreeModel::tap(const QString &path)
@@ -195,29 +214,33 @@ void TopicTreeModel::refresh()
         return;
     case TopicTreeCache::Change::updated: {
         const qint64 revision = snapshot->revision;
-        const bool rowsAppear = std::any_of(update.delta.created.begin(), update.delta.created.end(),
-                                            [this](const detail::TopicNode *created) {
-                                                const detail::TopicNode *parent = created->parent;
-                                                return parent == m_cache.root()
-                                                    || (isShown(parent) && m_expanded.contains(parent->path));
-                                            });
+        const bool rowsAppear = std::any_of(
+            update.delta.created.begin(), update.delta.created.end(), [this](const detail::TopicNode *created) {
+                const detail::TopicNode *parent = created->parent;
+                return parent == m_cache.root() || (isShown(parent) && m_expanded.contains(parent->path));
+            });
+        const QSet<const detail::TopicNode *> records(update.delta.records.begin(), update.delta.records.end());
         if (rowsAppear) {
-            relayout([revision](const detail::TopicNode &, const detail::TopicNode &next) {
-                return next.stamp == revision;
+            relayout([revision, &records](const detail::TopicNode &, const detail::TopicNode &next) {
+                if (next.stamp != revision)
+                    return static_cast<const QList<int> *>(nullptr);
+                return records.contains(&next) ? &kRecordRoles : &kAggregateRoles;
             });
         } else {
-            std::vector<int> rows;
+            std::vector<int> aggregateRows;
+            std::vector<int> recordRows;
             for (const detail::TopicNode *node : update.delta.touched) {
                 if (isShown(node))
-                    rows.push_back(node->row);
+                    (records.contains(node) ? recordRows : aggregateRows).push_back(node->row);
             }
-            reportRows(std::move(rows));
+            reportRows(std::move(aggregateRows), kAggregateRoles);
+            reportRows(std::move(recordRows), kRecordRoles);
         }
         break;
     }
     case TopicTreeCache::Change::rebuilt:
         // update.previous keeps the replaced nodes alive while the rows still point at them.
-        relayout(valuesDiffer);
+        relayout(changedValues);
         break;
     }
     emit rootChanged();
@@ -306,24 +329,32 @@ void TopicTreeModel::relayout(const RowChanged &changed)
     }
 
     m_rows = std::move(next);
-    std::vector<int> changedRows;
+    // Rows by the role list they report, in the order of the lists.
+    std::vector<std::pair<const QList<int> *, std::vector<int>>> changedRows;
     for (std::size_t i = 0; i < m_rows.size(); ++i) {
         detail::TopicNode &node = *m_rows[i].node;
         node.row = int(i);
-        if (previous[i] && changed(*previous[i], node))
-            changedRows.push_back(int(i));
+        const QList<int> *roles = previous[i] ? changed(*previous[i], node) : nullptr;
+        if (!roles)
+            continue;
+        auto group =
+            std::find_if(changedRows.begin(), changedRows.end(), [roles](const auto &g) { return g.first == roles; });
+        if (group == changedRows.end())
+            group = changedRows.insert(changedRows.end(), {roles, {}});
+        group->second.push_back(int(i));
     }
-    reportRows(std::move(changedRows));
+    for (auto &[roles, rows] : changedRows)
+        reportRows(std::move(rows), *roles);
 }
 
-void TopicTreeModel::reportRows(std::vector<int> rows)
+void TopicTreeModel::reportRows(std::vector<int> rows, const QList<int> &roles)
 {
     std::sort(rows.begin(), rows.end());
     for (std::size_t i = 0; i < rows.size();) {
         std::size_t j = i;
         while (j + 1 < rows.size() && rows[j + 1] <= rows[j] + 1)
             ++j;
-        emit dataChanged(index(rows[i]), index(rows[j]));
+        emit dataChanged(index(rows[i]), index(rows[j]), roles);
         i = j + 1;
     }
 }

@@ -91,13 +91,14 @@ signals:
     void previewFormatChanged();
 
 private:
-    // Whether a row showing `next` (in place of `previous`, the same node unless the tree was rebuilt)
-    // must report new data.
-    using RowChanged = std::function<bool(const detail::TopicNode &previous, const detail::TopicNode &next)>;
+    // The roles a row showing `next` (in place of `previous`, the same node unless the tree was rebuilt) must report as
+    // changed: one of the role lists below, or nullptr when none changed.
+    using RowChanged =
+        std::function<const QList<int> *(const detail::TopicNode &previous, const detail::TopicNode &next)>;
 
     void refresh();
     void relayout(const RowChanged &changed);
-    void reportRows(std::vector<int> rows);
+    void reportRows(std::vector<int> rows, const QList<int> &roles);
     [[nodiscard]] bool isShown(const detail::TopicNode *node) const;
     [[nodiscard]] int rowOf(const QString &path) const;
 

@@ -32,6 +32,7 @@ void TcpProxy::setAccepting(bool accepting)
 
 void TcpProxy::relay(QTcpSocket *client)
 {
+    ++m_accepted;
     auto *upstream = new QTcpSocket(this);
     client->setParent(this);
     m_sockets << client << upstream;

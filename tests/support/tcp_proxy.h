@@ -16,6 +16,8 @@ public:
     explicit TcpProxy(quint16 targetPort, QObject *parent = nullptr);
 
     [[nodiscard]] quint16 port() const { return m_port; }
+    // How many connections it has accepted so far.
+    [[nodiscard]] int accepted() const { return m_accepted; }
     // Aborts every relayed connection.
     void cut();
     // Stops or starts accepting new connections on the same port.
@@ -26,6 +28,7 @@ private:
 
     quint16 m_targetPort;
     quint16 m_port = 0;
+    int m_accepted = 0;
     QTcpServer m_server;
     QList<QPointer<QTcpSocket>> m_sockets;
 };

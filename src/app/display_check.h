@@ -1,0 +1,10 @@
+#pragma once
+
+#include <QProcessEnvironment>
+#include <QString>
+#include <QStringList>
+
+// Tells, before the toolkit is started, whether a graphical session is there for it: without one the
+// toolkit would end the program with a platform plug-in error that means little to a user.
+// Returns the line to show when no display can be reached, or an empty text when start-up may go on.
+[[nodiscard]] QString missingDisplayMessage(const QStringList &arguments, const QProcessEnvironment &environment);

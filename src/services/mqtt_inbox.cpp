@@ -1,0 +1,102 @@
+#include "services/mqtt_inbox.h"
+
+#include <QDateTime>
+#include <algorithm>
+
+MqttInbox::CallGuard::CallGuard(MqttInbox &inbox)
+    : m_inbox(inbox)
+{
+    std::lock_guard lock(m_inbox.m_mutex);
+    ++m_inbox.m_openCalls;
+    m_inbox.m_taken.notify_all();
+}
+
+MqttInbox::CallGuard::~CallGuard()
+{
+    std::lock_guard lock(m_inbox.m_mutex);
+    --m_inbox.m_openCalls;
+}
+
+MqttInbox::MqttInbox(MqttInboxLimits limits)
+    : m_limits(limits)
+{
+}
+
+void MqttInbox::setWake(std::function<void()> wake)
+{
+    std::lock_guard lock(m_mutex);
+    m_wake = std::move(wake);
+}
+
+void MqttInbox::addArrival(mqtt::const_message_ptr message)
+{
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    const qsizetype bytes = qsizetype(message->get_topic().size() + message->get_payload_ref().size());
+    std::unique_lock lock(m_mutex);
+    m_taken.wait(lock, [&] { return m_closed || m_openCalls > 0 || !full(bytes); });
+    if (m_closed)
+        return;
+    append({std::move(message), now, {}}, bytes);
+}
+
+void MqttInbox::addOwn(MqttMessageRecordPtr record)
+{
+    const qsizetype bytes = record->topic.size() * qsizetype(sizeof(QChar)) + record->payload.size();
+    std::lock_guard lock(m_mutex);
+    if (!m_closed)
+        append({{}, 0, std::move(record)}, bytes);
+}
+
+std::vector<MqttInbox::Entry> MqttInbox::take()
+{
+    std::vector<Entry> taken;
+    {
+        std::lock_guard lock(m_mutex);
+        taken.swap(m_entries);
+        m_bytes = 0;
+    }
+    m_taken.notify_all();
+    return taken;
+}
+
+void MqttInbox::close()
+{
+    {
+        std::lock_guard lock(m_mutex);
+        m_closed = true;
+        m_wake = nullptr;
+        m_entries.clear();
+        m_bytes = 0;
+    }
+    m_taken.notify_all();
+}
+
+qsizetype MqttInbox::peakRecords() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_peakRecords;
+}
+
+qsizetype MqttInbox::peakBytes() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_peakBytes;
+}
+
+void MqttInbox::append(Entry entry, qsizetype bytes)
+{
+    const bool wasEmpty = m_entries.empty();
+    m_entries.push_back(std::move(entry));
+    m_bytes += bytes;
+    m_peakRecords = std::max(m_peakRecords, qsizetype(m_entries.size()));
+    m_peakBytes = std::max(m_peakBytes, m_bytes);
+    if (wasEmpty && m_wake)
+        m_wake();
+}
+
+// An empty inbox always lets one entry in, however large, so that a message above the byte bound gets through.
+bool MqttInbox::full(qsizetype incoming) const
+{
+    return !m_entries.empty()
+        && (qsizetype(m_entries.size()) >= m_limits.records || m_bytes + incoming > m_limits.bytes);
+}

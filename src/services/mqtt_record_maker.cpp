@@ -1,0 +1,34 @@
+#include "services/mqtt_record_maker.h"
+
+MqttMessageRecordPtr MqttRecordMaker::make(const mqtt::message &message, qint64 arrivedMsecs)
+{
+    const mqtt::binary_ref &payload = message.get_payload_ref();
+    return std::make_shared<const MqttMessageRecord>(MqttMessageRecord{
+        topicText(message.get_topic()),
+        payload ? QByteArray(payload.data(), qsizetype(payload.size())) : QByteArray(), message.get_qos(),
+        message.is_retained(), localTime(arrivedMsecs), false});
+}
+
+const QString &MqttRecordMaker::topicText(const std::string &topic)
+{
+    if (topic != m_lastTopic || m_lastTopicText.isNull()) {
+        m_lastTopic = topic;
+        m_lastTopicText = QString::fromStdString(topic);
+    }
+    return m_lastTopicText;
+}
+
+// The offset from UTC is looked up at most once a second: a full local-time conversion for every message
+// costs more than the rest of the hand-over.
+const QDateTime &MqttRecordMaker::localTime(qint64 msecs)
+{
+    if (msecs != m_lastMsecs) {
+        if (msecs >= m_offsetValidUntil) {
+            m_offset = QDateTime::fromMSecsSinceEpoch(msecs).offsetFromUtc();
+            m_offsetValidUntil = msecs + 1000;
+        }
+        m_lastMsecs = msecs;
+        m_lastTime = QDateTime::fromMSecsSinceEpoch(msecs, Qt::OffsetFromUTC, m_offset);
+    }
+    return m_lastTime;
+}

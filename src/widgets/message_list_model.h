@@ -1,0 +1,135 @@
+#pragma once
+
+#include "providers/messages_notifier.h"
+#include "utils/format_payload.h"
+
+#include <QAbstractListModel>
+#include <QElapsedTimer>
+#include <QPointer>
+#include <QtQml/qqmlregistration.h>
+#include <vector>
+
+// The cards of the panel view: the store's records of all topics, newest first, up to 5000, or only the newest one in
+// the latest mode. Rows are keyed by their record: a flush inserts the records that arrived at the top and removes the
+// dropped ones where they were, so delegates keep their identity and only rows of new records enter; nothing short of a
+// change of source resets the model.
+class MessageListModel : public QAbstractListModel
+{
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(MessagesNotifier *messages READ messages WRITE setMessages NOTIFY messagesChanged)
+    // Only the newest record.
+    Q_PROPERTY(bool latest READ latest WRITE setLatest NOTIFY latestChanged)
+    // The display format of the text role, by member index: raw, json, binary.
+    Q_PROPERTY(int format READ format WRITE setFormat NOTIFY formatChanged)
+    // How many lines of the formatted payload the text role holds (12 for a card).
+    Q_PROPERTY(int maxLines READ maxLines WRITE setMaxLines NOTIFY maxLinesChanged)
+    // The rows shown.
+    Q_PROPERTY(int count READ count NOTIFY countChanged)
+    // The records of the source, shown or not (the store's queue, or one topic's list).
+    Q_PROPERTY(int totalCount READ totalCount NOTIFY totalCountChanged)
+
+public:
+    enum Role {
+        TopicRole = Qt::UserRole + 1,
+        // The payload bytes (an ArrayBuffer in QML), for copying or showing all of it through PayloadFormatter.
+        PayloadRole,
+        PayloadSizeRole,
+        QosRole,
+        RetainRole,
+        // Milliseconds since the epoch.
+        TimeRole,
+        // Hours, minutes and seconds in local time, two digits each, joined by colons.
+        TimeTextRole,
+        OutgoingRole,
+        // The first maxLines lines of the formatted payload; empty for an empty payload.
+        TextRole,
+        // Whether the formatted payload goes on after the text role.
+        TextCutRole,
+        // Whether the row's record arrived with the last few updates (less than 300 ms ago): its delegate plays the
+        // entrance. Rows shown when the model was filled never enter.
+        EnteringRole,
+    };
+    Q_ENUM(Role)
+
+    static constexpr int defaultMaxLines = 12;
+    // The text role holds at most this many characters per line it may show.
+    static constexpr int charsPerLine = 256;
+
+    explicit MessageListModel(QObject *parent = nullptr);
+
+    [[nodiscard]] int rowCount(const QModelIndex &parent = {}) const override;
+    [[nodiscard]] QVariant data(const QModelIndex &index, int role) const override;
+    [[nodiscard]] QHash<int, QByteArray> roleNames() const override;
+
+    [[nodiscard]] MessagesNotifier *messages() const { return m_messages; }
+    void setMessages(MessagesNotifier *messages);
+    [[nodiscard]] bool latest() const { return m_latest; }
+    void setLatest(bool latest);
+    [[nodiscard]] int format() const { return int(m_format); }
+    void setFormat(int format);
+    [[nodiscard]] int maxLines() const { return m_maxLines; }
+    void setMaxLines(int maxLines);
+    [[nodiscard]] int count() const { return int(m_rows.size()); }
+    [[nodiscard]] int totalCount() const { return int(m_totalCount); }
+
+    // The whole formatted payload of a row, for copying; empty for an empty payload or a row out of range.
+    [[nodiscard]] Q_INVOKABLE QString fullText(int row) const;
+
+signals:
+    void messagesChanged();
+    void latestChanged();
+    void formatChanged();
+    void maxLinesChanged();
+    void countChanged();
+    void totalCountChanged();
+
+protected:
+    // `limit`: the most rows shown outside the latest mode.
+    MessageListModel(qsizetype limit, QObject *parent);
+
+    // Puts the first `limit` records of the source in `snapshot`, newest first, into `out` and returns how many records
+    // the source holds.
+    virtual qsizetype collect(const MessagesState &snapshot, qsizetype limit,
+                              std::vector<const MqttMessageRecordPtr *> &out) const;
+    template <typename List>
+    static qsizetype collectFrom(const List *list, qsizetype limit, std::vector<const MqttMessageRecordPtr *> &out)
+    {
+        if (!list)
+            return 0;
+        const qsizetype total = qsizetype(list->size());
+        const qsizetype shown = std::min(total, limit);
+        auto it = list->begin();
+        for (qsizetype i = 0; i < shown; ++i, ++it)
+            out.push_back(&*it);
+        return total;
+    }
+    // Whether `snapshot` can change the source's records.
+    [[nodiscard]] virtual bool affects(const MessagesState &snapshot) const;
+    // Shows the records of the source anew, without entrances (a new source).
+    void reload();
+
+private:
+    struct Row {
+        MqttMessageRecordPtr record;
+        // When the row's record arrived, by m_clock; -1 for rows that do not enter.
+        qint64 enteredAt;
+    };
+
+    void onStoreChanged();
+    // Brings the rows in line with the source, reporting the change in as few signals as it can.
+    void update(bool entering);
+    void removeRows(qsizetype first, qsizetype last);
+    void insertRows(qsizetype at, const std::vector<const MqttMessageRecordPtr *> &records, qsizetype first,
+                    qsizetype end, qint64 enteredAt);
+    void setTotalCount(qsizetype total);
+
+    const qsizetype m_limit;
+    QPointer<MessagesNotifier> m_messages;
+    std::vector<Row> m_rows;
+    qsizetype m_totalCount = 0;
+    bool m_latest = false;
+    DisplayFormat m_format = DisplayFormat::raw;
+    int m_maxLines = defaultMaxLines;
+    QElapsedTimer m_clock;
+};
