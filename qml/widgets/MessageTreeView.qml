@@ -35,7 +35,7 @@ Item {
         format: App.displayFormat.value
         // The compact cards show the payload without a line limit; the text is still bounded so that a huge
         // payload cannot stall the window (copying takes the whole text).
-        maxLines: 400
+        maxLines: 60
     }
 
     // Selects the row at `index` (clamped), bringing it into view.
@@ -504,12 +504,15 @@ Item {
                         }
                     }
 
+                    // Opens and closes by its height; new messages inside it change the height at once.
                     Item {
+                        id: sectionClip
+                        property real openness: panel.sectionExpanded ? 1 : 0
                         Layout.fillWidth: true
-                        implicitHeight: panel.sectionExpanded ? section.implicitHeight : 0
-                        visible: implicitHeight > 0
-                        clip: true
-                        Behavior on implicitHeight {
+                        implicitHeight: section.implicitHeight * openness
+                        visible: openness > 0
+                        clip: openness < 1
+                        Behavior on openness {
                             NumberAnimation {
                                 duration: 200
                                 easing.type: Easing.OutCubic

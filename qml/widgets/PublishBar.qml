@@ -41,14 +41,21 @@ Pane {
                 onActivated: index => bar.qos = index
             }
             Button {
+                id: retainChip
                 objectName: "publishRetainChip"
                 text: App.texts.retain
                 checkable: true
                 checked: bar.retain
-                flat: !checked
-                highlighted: checked
+                font.capitalization: Font.MixedCase
                 Accessible.name: text
                 onToggled: bar.retain = checked
+                background: Rectangle {
+                    implicitHeight: 32
+                    radius: 8
+                    color: retainChip.checked ? App.colors.secondaryContainer : "transparent"
+                    border.width: retainChip.checked ? 0 : 1
+                    border.color: App.colors.outline
+                }
             }
             IconButton {
                 objectName: "publishBeautifyButton"

@@ -79,10 +79,11 @@ Rectangle {
         Item {
             id: bodyClip
             Layout.fillWidth: true
-            implicitHeight: card.expanded ? body.implicitHeight : 0
-            clip: true
-            visible: implicitHeight > 0
-            Behavior on implicitHeight {
+            property real openness: card.expanded ? 1 : 0
+            implicitHeight: body.implicitHeight * openness
+            clip: openness < 1
+            visible: openness > 0
+            Behavior on openness {
                 NumberAnimation {
                     duration: 200
                     easing.type: Easing.OutCubic
