@@ -60,14 +60,15 @@ struct RootFixture {
         }
     }
 
-    // The page colour the window actually rendered: beside the home screen's panel, which fills the middle.
+    // The colour the window actually rendered in its middle.
     [[nodiscard]] QColor renderedBackground()
     {
         const QImage frame = window->grabWindow();
         const QByteArray dir = qgetenv("TORVIK_SCREENSHOT_DIR");
         if (!dir.isEmpty())
             frame.save(QString::fromLocal8Bit(dir) + QStringLiteral("/root-%1.png").arg(scope.colors()->dark() ? "dark" : "light"));
-        return frame.pixelColor(6, frame.height() / 2);
+        // The left margin beside the page's centred panel shows the page background.
+        return frame.pixelColor(3, frame.height() / 2);
     }
 };
 
