@@ -4,6 +4,7 @@
 // raw publisher, and a fake broker that writes pre-encoded PUBLISH packets as fast as the socket takes them.
 //
 //   bench_ingest                      the whole comparison (needs mosquitto and mosquitto_sub on PATH)
+//   bench_ingest --fake-broker-only   the comparison against the fake broker alone
 //   bench_ingest --host H --port P --client-id ID --count N
 //                                     subscribes to # through MqttService on any broker, exits after N
 //                                     messages; last line "count=N rate=R"
@@ -561,14 +562,14 @@ void report(const char *who, const Result &result, const Workload &workload, dou
     std::fflush(stdout);
 }
 
-int compareAll()
+int compareAll(bool fakeOnly)
 {
     std::vector<Workload> workloads;
     workloads.push_back(jsonWorkload(1, 200000));
     workloads.push_back(jsonWorkload(1000, 200000));
     workloads.push_back(jsonWorkload(20000, 200000));
     workloads.push_back(largeWorkload(200));
-    for (int kind = 0; kind < 2; ++kind) {
+    for (int kind = fakeOnly ? 1 : 0; kind < 2; ++kind) {
         std::unique_ptr<Source> source;
         if (kind == 0)
             source = std::make_unique<MosquittoSource>();
@@ -624,5 +625,5 @@ int main(int argc, char **argv)
     const QStringList arguments = app.arguments();
     if (arguments.contains(QStringLiteral("--count")) || arguments.contains(QStringLiteral("--host")))
         return subscribeOnly(arguments);
-    return compareAll();
+    return compareAll(arguments.contains(QStringLiteral("--fake-broker-only")));
 }

@@ -1,8 +1,9 @@
-// Reconnect benchmark: how long MqttService::connect takes right after a disconnect, on loopback, over 20
-// cycles (median and maximum).
+// Reconnect benchmark: how long MqttService::connect takes right after a disconnect, and the disconnect
+// itself, on loopback, over 20 cycles (median and maximum).
 //
 //   bench_reconnect              starts a private Mosquitto (needs mosquitto on PATH)
 //   bench_reconnect --port P     uses the broker on 127.0.0.1:P
+//   bench_reconnect --pause MS   waits between the disconnect and the connect
 #include "services/mqtt_service.h"
 #include "utils/blocking_wait.h"
 
@@ -92,17 +93,27 @@ int main(int argc, char **argv)
     profile.clientId = QStringLiteral("bench-reconnect");
     MqttService service;
     blockingWait(service.connect(profile, std::nullopt));
-    std::vector<double> millis;
+    const qsizetype pauseAt = arguments.indexOf(QStringLiteral("--pause"));
+    const int pause = pauseAt >= 0 && pauseAt + 1 < arguments.size() ? arguments[pauseAt + 1].toInt() : 0;
+    std::vector<double> connects;
+    std::vector<double> disconnects;
+    QElapsedTimer clock;
     for (int cycle = 0; cycle < kCycles; ++cycle) {
+        clock.start();
         blockingWait(service.disconnect());
-        QElapsedTimer clock;
+        disconnects.push_back(double(clock.nsecsElapsed()) / 1e6);
+        QThread::msleep(pause);
         clock.start();
         blockingWait(service.connect(profile, std::nullopt));
-        millis.push_back(double(clock.nsecsElapsed()) / 1e6);
+        connects.push_back(double(clock.nsecsElapsed()) / 1e6);
     }
     blockingWait(service.disconnect());
-    std::sort(millis.begin(), millis.end());
-    std::printf("connect right after disconnect, %d cycles: median %.1f ms, max %.1f ms\n", kCycles,
-                (millis[kCycles / 2 - 1] + millis[kCycles / 2]) / 2, millis.back());
+    const auto report = [](const char *what, std::vector<double> &millis) {
+        std::sort(millis.begin(), millis.end());
+        std::printf("%s, %d cycles: median %.1f ms, max %.1f ms\n", what, kCycles,
+                    (millis[kCycles / 2 - 1] + millis[kCycles / 2]) / 2, millis.back());
+    };
+    report("connect right after disconnect", connects);
+    report("disconnect", disconnects);
     return 0;
 }

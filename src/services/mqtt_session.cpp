@@ -204,13 +204,6 @@ QThreadPool &waitPool()
     return *pool;
 }
 
-// The client library stops and restarts its shared threads whenever its last client goes away, which
-// costs about a second; a reconnect would pay it each time. One client that never connects keeps them.
-void keepLibraryThreads()
-{
-    [[maybe_unused]] static auto *anchor = new mqtt::async_client("tcp://127.0.0.1:1", "torvik-anchor", nullptr);
-}
-
 } // namespace
 
 namespace detail {
@@ -411,7 +404,6 @@ MqttSession::MqttSession(const ConnectionProfile &profile, const std::optional<Q
         options.set_ssl(ssl);
     }
 
-    keepLibraryThreads();
     try {
         m_client = std::make_unique<mqtt::async_client>(uri.toStdString(), profile.clientId.toStdString(),
                                                         mqtt::create_options(v5 ? MQTTVERSION_5 : MQTTVERSION_3_1_1),
@@ -458,16 +450,21 @@ void MqttSession::detach()
     m_handOverTimer.stop();
 }
 
-// Dropping a client blocks on the client library's lock; it happens on a pool thread. The link and the
-// inbox go with the client, whose handlers hold their addresses.
-void MqttSession::releaseClient()
+// Dropping a client blocks on the client library's lock, and dropping the process's last one stops the
+// library's threads: it happens on a pool thread, and the returned wait ends once the client is gone. A
+// client that is still connected first sends DISCONNECT. The link and the inbox go with the client, whose
+// handlers hold their addresses.
+std::shared_ptr<detail::PendingOutcome> MqttSession::releaseClient()
 {
     detach();
-    if (!m_client)
-        return;
+    auto gone = std::make_shared<detail::PendingOutcome>();
+    if (!m_client) {
+        gone->settle({.ok = true});
+        return gone;
+    }
     m_link->releasing = true;
     waitPool().start([client = std::shared_ptr<mqtt::async_client>(std::move(m_client)), link = m_link,
-                      inbox = m_inbox]() mutable {
+                      inbox = m_inbox, gone]() mutable {
         if (client->is_connected()) {
             try {
                 client->disconnect()->wait_for(1s);
@@ -475,7 +472,9 @@ void MqttSession::releaseClient()
             }
         }
         client.reset();
+        gone->settle({.ok = true});
     });
+    return gone;
 }
 
 void MqttSession::cancel()
@@ -548,25 +547,16 @@ QCoro::Task<void> MqttSession::open()
     }
 }
 
+// The client is gone when this completes: a reconnect right afterwards then finds the client library's
+// threads freshly started rather than asleep in their one-second poll. A connect under way is abandoned.
 QCoro::Task<void> MqttSession::close()
 {
-    // A connect under way is abandoned rather than waited for.
-    if (m_pending) {
-        cancel();
-        co_return;
-    }
-    detach();
-    if (!m_client)
-        co_return;
-    mqtt::token_ptr token;
-    try {
-        token = m_client->disconnect();
-    } catch (const mqtt::exception &) {
-        co_return;
-    }
+    m_cancelled = true;
+    if (m_pending)
+        m_pending->settle({.cancelled = true});
+    const auto gone = releaseClient();
     // Nothing of the session is touched after this wait: it may be gone by then.
-    const auto pending = waitFor(token, 3s);
-    co_await pending->promise.future();
+    co_await gone->promise.future();
 }
 
 void MqttSession::subscribe(const QString &filter, int qos)

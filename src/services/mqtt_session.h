@@ -56,7 +56,8 @@ public:
     // Ends a pending open() at once and drops the client with any attempt under way: no further CONNECT,
     // no notification, no arrival.
     void cancel();
-    // Sends DISCONNECT when connected and closes the connection; never throws.
+    // Sends DISCONNECT when connected (waited for at most a second), or abandons a connect under way, and
+    // completes once the client is gone; never throws.
     QCoro::Task<void> close();
     // For quitting: like cancel(), but a connected client first sends DISCONNECT, waited for at most
     // `limit` on the calling thread.
@@ -87,7 +88,7 @@ private:
     void drainInbox();
     void handOver();
     void detach();
-    void releaseClient();
+    std::shared_ptr<detail::PendingOutcome> releaseClient();
     QCoro::Task<void> subscribeAgainThenReport();
 
     MqttProtocol m_protocol;
