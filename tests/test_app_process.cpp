@@ -1,4 +1,5 @@
-// The program as a whole: its boxes in the documents folder, and a second instance refused with a clear message.
+// The program as a whole: its boxes in the documents folder, and a second instance refused with a clear message
+// when the running one cannot be asked to come to the front.
 #include "services/box/box.h"
 #include "services/secret_store.h"
 #include "services/storage_service.h"
@@ -48,7 +49,9 @@ private:
     }
 
 private slots:
-    void firstInstanceOwnsTheBoxesSecondIsRefused()
+    // The first instance is off the session bus, so it cannot answer the activation call: the box lock is
+    // what keeps the second away.
+    void unansweringFirstInstanceKeepsTheBoxesSecondIsRefused()
     {
         QTemporaryDir home;
         const QString documents = home.filePath(QStringLiteral("Documents"));
@@ -56,7 +59,10 @@ private slots:
         box::Box::open(documents, QStringLiteral("settings"))->put(QStringLiteral("themeMode"), QStringLiteral("dark"));
 
         QProcess first;
-        first.setProcessEnvironment(environmentWithHome(home.path()));
+        QProcessEnvironment offTheBus = environmentWithHome(home.path());
+        offTheBus.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
+        offTheBus.remove(QStringLiteral("DISPLAY")); // no bus can be started for it either
+        first.setProcessEnvironment(offTheBus);
         first.start(QStringLiteral(TORVIK_APP_PATH), {});
         QVERIFY(first.waitForStarted());
         const QStringList files{QStringLiteral("profiles.box"), QStringLiteral("subscriptions.box"),

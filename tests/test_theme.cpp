@@ -67,7 +67,8 @@ struct RootFixture {
         const QByteArray dir = qgetenv("TORVIK_SCREENSHOT_DIR");
         if (!dir.isEmpty())
             frame.save(QString::fromLocal8Bit(dir) + QStringLiteral("/root-%1.png").arg(scope.colors()->dark() ? "dark" : "light"));
-        return frame.pixelColor(frame.width() / 2, frame.height() / 2);
+        // The left margin beside the page's centred panel shows the page background.
+        return frame.pixelColor(3, frame.height() / 2);
     }
 };
 
