@@ -239,8 +239,10 @@ QString Box::keepDamagedCopy(const QByteArray &bytes) const
         const bool written = writeAllAt(fd, bytes.constData(), bytes.size(), 0) && ::fsync(fd) == 0;
         const std::string error = written ? std::string() : describe(QStringLiteral("Cannot write the copy"), copy);
         ::close(fd);
-        if (!written)
+        if (!written) {
+            QFile::remove(copy);
             throw BoxError(error);
+        }
         syncDirectory(m_dir);
         return copy;
     }
