@@ -37,7 +37,7 @@ void fillStore(MessagesNotifier &store, int topics)
 void collectPaths(const detail::TopicNode &node, QSet<QString> &out)
 {
     for (const auto &child : node.children) {
-        out.insert(child->path);
+        out.insert(child->path().toString());
         collectPaths(*child, out);
     }
 }

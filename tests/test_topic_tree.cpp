@@ -14,7 +14,7 @@ namespace {
 void collectPaths(const TopicNode &node, QSet<QString> &out)
 {
     for (const auto &child : node.children) {
-        out.insert(child->path);
+        out.insert(child->path().toString());
         collectPaths(*child, out);
     }
 }
@@ -28,7 +28,7 @@ QStringList shape(TopicNode &root)
     detail::flatten(root, 0, all, rows);
     QStringList out;
     for (const auto &row : rows)
-        out << QStringLiteral("%1|%2|%3").arg(row.depth).arg(row.node->name, row.node->path);
+        out << QStringLiteral("%1|%2|%3").arg(row.depth).arg(row.node->name(), row.node->path());
     return out;
 }
 
@@ -36,7 +36,7 @@ QStringList childNames(const TopicNode &node)
 {
     QStringList names;
     for (const auto &child : node.children)
-        names << child->name;
+        names << child->name().toString();
     return names;
 }
 
@@ -73,6 +73,29 @@ private slots:
         f.publish(topics);
         TopicTreeCache cache;
         QCOMPARE(shape(fullBuild(f.store, {}, cache)), rows);
+    }
+
+    // Every level of a deep topic is a view into the one topic text: its memory does not grow with the
+    // square of the depth.
+    void deepTopicKeepsItsTextOnce()
+    {
+        QStringList segments;
+        for (int i = 0; i < 200; ++i)
+            segments << QString(150, QChar(u'a' + i % 26));
+        const QString topic = segments.join(u'/');
+        TreeFixture f;
+        f.publish({topic});
+        TopicTreeCache cache;
+        const TopicNode *node = &fullBuild(f.store, {}, cache);
+        int depth = 0;
+        while (!node->children.empty()) {
+            node = node->children.front().get();
+            ++depth;
+            QCOMPARE(node->path().constData(), f.store.value()->byTopic->begin()->topic.constData());
+            QCOMPARE(node->name(), segments[depth - 1]);
+        }
+        QCOMPARE(depth, 200);
+        QCOMPARE(node->path(), topic);
     }
 
     void prefixTopicAggregates()
@@ -117,7 +140,7 @@ private slots:
         QCOMPARE(childNames(*root), (QStringList{"m", "b"}));
         QCOMPARE(root->messageCount, 3);
         QCOMPARE(update.delta.created.size(), std::size_t(1));
-        QCOMPARE(update.delta.created.front()->path, QStringLiteral("b"));
+        QCOMPARE(update.delta.created.front()->path(), QStringLiteral("b"));
         QCOMPARE(update.delta.touched.size(), std::size_t(4)); // b, m, m/1 and the root, each once
         QCOMPARE(cache.treeFor(*f.store.value(), {}).change, TopicTreeCache::Change::none);
         QCOMPARE(root->messageCount, 3);

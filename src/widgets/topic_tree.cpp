@@ -21,7 +21,7 @@ TopicNode *ensurePath(TopicNode &root, const QString &topic, TopicNode **created
         const QStringView segment = QStringView(topic).mid(start, end - start);
         TopicNode *next = node->child(segment);
         if (!next) {
-            next = node->addChild(segment.toString(), last ? topic : topic.left(end));
+            next = node->addChild(topic, qint32(start), qint32(end));
             if (created && !*created)
                 *created = next;
         }
@@ -49,7 +49,7 @@ TopicNode *findNode(const TopicNode &root, const QString &path)
 
 TopicTree buildTree(const std::vector<const TopicMap::Entry *> &topics, const KeptPaths &keptPaths)
 {
-    TopicTree tree{std::make_unique<TopicNode>(QString(), QString()), {}};
+    TopicTree tree{std::make_unique<TopicNode>(), {}};
     TopicNode &root = *tree.root;
     tree.topics.reserve(qsizetype(topics.size()));
     // Sorting views of the topics, not the entries, keeps each comparison to one indirection.
@@ -64,7 +64,7 @@ TopicTree buildTree(const std::vector<const TopicMap::Entry *> &topics, const Ke
         if (!entry->records.empty()) {
             node->latest = entry->records.front();
             node->ownCount = int(entry->records.size());
-            tree.topics.insert(node->path, node);
+            tree.topics.insert(entry->topic, node);
         }
     }
     for (const QString &path : keptPaths) {
@@ -110,7 +110,7 @@ TreeDelta applyDelta(TopicTree &tree, const TopicMap &topics, const QStringList 
             leaf = ensurePath(*tree.root, topic, &created);
             if (created)
                 delta.created.push_back(created);
-            tree.topics.insert(leaf->path, leaf);
+            tree.topics.insert(topic, leaf);
         }
         delta.records.push_back(leaf);
         const bool hadRecord = bool(leaf->latest);
@@ -136,7 +136,7 @@ void flatten(TopicNode &node, int depth, const QSet<QString> &expanded, std::vec
 {
     for (const auto &child : node.children) {
         out.push_back(FlatNode{child.get(), depth});
-        if (!child->children.empty() && expanded.contains(child->path))
+        if (!child->children.empty() && expanded.contains(child->path().toString()))
             flatten(*child, depth + 1, expanded, out);
     }
 }
