@@ -156,14 +156,16 @@ private slots:
         QCOMPARE(cache.treeFor(*f.store.value(), {}).change, TopicTreeCache::Change::rebuilt);
         QCOMPARE(childNames(*cache.root()), (QStringList{"b", "d", "m"}));
 
-        // Every snapshot rebuilds while a filter is active, and when it changes back.
+        // A new filter rebuilds; a flush under the same filter updates, leaving out what does not match and
+        // putting a new matching topic in its sorted place; clearing the filter rebuilds.
         QCOMPARE(cache.treeFor(*f.store.value(), "m").change, TopicTreeCache::Change::rebuilt);
         QCOMPARE(childNames(*cache.root()), QStringList{"m"});
-        f.publish({"m/2"});
-        QCOMPARE(cache.treeFor(*f.store.value(), "m").change, TopicTreeCache::Change::rebuilt);
+        f.publish({"m/2", "x", "am"});
+        QCOMPARE(cache.treeFor(*f.store.value(), "m").change, TopicTreeCache::Change::updated);
+        QCOMPARE(childNames(*cache.root()), (QStringList{"am", "m"}));
         f.publish({"m/3"});
         QCOMPARE(cache.treeFor(*f.store.value(), {}).change, TopicTreeCache::Change::rebuilt);
-        QCOMPARE(childNames(*cache.root()), (QStringList{"b", "d", "m"}));
+        QCOMPARE(childNames(*cache.root()), (QStringList{"am", "b", "d", "m", "x"}));
     }
 
     void filterRule_data()
@@ -199,10 +201,23 @@ private slots:
 
     // After any sequence of flushes, the incrementally updated tree holds the same nodes, counts and
     // newest times as a full build of the same snapshot.
+    // Without a filter new topics are appended until the next full build; with one they take their sorted
+    // place at once, so the tree equals a full build's, order included.
+    void incrementalEqualsFullBuild_data()
+    {
+        QTest::addColumn<QString>("filter");
+        QTest::newRow("no filter") << QString();
+        QTest::newRow("filter a") << QStringLiteral("a");
+        QTest::newRow("filter /t") << QStringLiteral("/t");
+        QTest::newRow("filter temp") << QStringLiteral("temp");
+    }
+
     void incrementalEqualsFullBuild()
     {
+        QFETCH(QString, filter);
         QRandomGenerator random(20240607);
-        const QStringList segments{"a", "b", "", "temp", "x"};
+        // "a-b" sorts before "a/..." although its name sorts after "a"; "Temp" matches "temp".
+        const QStringList segments{"a", "b", "", "temp", "x", "a-b", "Temp"};
         auto randomTopic = [&] {
             QStringList parts;
             const int depth = 1 + int(random.bounded(4));
@@ -225,11 +240,17 @@ private slots:
                     topics << randomTopic();
                 f.publish(topics, clock += random.bounded(1, 50));
             }
-            if (incremental.treeFor(*f.store.value(), {}).change == TopicTreeCache::Change::updated)
+            if (random.bounded(40) == 0) {
+                const QString kept = randomTopic();
+                f.store.deleteSubtree(kept, f.store.topicsUnder(kept));
+            }
+            if (incremental.treeFor(*f.store.value(), filter).change == TopicTreeCache::Change::updated)
                 ++updates;
 
             TopicTreeCache fresh;
-            TopicNode &expected = fullBuild(f.store, {}, fresh);
+            TopicNode &expected = fullBuild(f.store, filter, fresh);
+            if (!filter.isEmpty())
+                QCOMPARE(shape(*incremental.root()), shape(expected));
             QSet<QString> paths;
             collectPaths(expected, paths);
             QSet<QString> incrementalPaths;
