@@ -18,7 +18,27 @@ Text {
             "save": 0xe161,
             "settings": 0xe8b8,
             "visibility": 0xe8f4,
-            "visibilityOff": 0xe8f5
+            "visibilityOff": 0xe8f5,
+            // The workspace
+            "tree": 0xe97a,
+            "panels": 0xe8e9,
+            "sweep": 0xf0ff,
+            "linkOff": 0xe16f,
+            "search": 0xe8b6,
+            "chevronRight": 0xe5cc,
+            "expandMore": 0xe5cf,
+            "server": 0xe875,
+            "history": 0xe889,
+            "tag": 0xe892,
+            "copy": 0xe14d,
+            "link": 0xe157,
+            "upload": 0xf09b,
+            "download": 0xf090,
+            "publish": 0xe255,
+            "send": 0xe163,
+            "wand": 0xe663,
+            "stack": 0xe8f2,
+            "square": 0xe3c6
         })
 
     text: name in codepoints ? String.fromCodePoint(codepoints[name]) : ""

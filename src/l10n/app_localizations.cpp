@@ -65,7 +65,7 @@ const QStringList &AppLocalizations::keys()
         QStringLiteral("rememberWindowSize"), QStringLiteral("treeFontSize"), QStringLiteral("about"),
         // Publish controls
         QStringLiteral("topic"), QStringLiteral("payload"), QStringLiteral("publish"), QStringLiteral("retain"),
-        QStringLiteral("qosPrefix"), QStringLiteral("exampleTopic"),
+        QStringLiteral("qosPrefix"), QStringLiteral("exampleTopic"), QStringLiteral("publishFailed"),
     };
     return keys;
 }

@@ -132,6 +132,7 @@ AppLocalizationsEn::AppLocalizationsEn()
         {"retain", "Retain"},
         {"qosPrefix", "QoS "},
         {"exampleTopic", "example/topic"},
+        {"publishFailed", "Publish failed"},
     })
 {
 }

@@ -132,6 +132,7 @@ AppLocalizationsRu::AppLocalizationsRu()
         {"retain", "Retain"},
         {"qosPrefix", "QoS "},
         {"exampleTopic", "example/topic"},
+        {"publishFailed", "Ошибка публикации"},
     })
 {
 }

@@ -1,0 +1,108 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Torvik
+
+// The publish strip under the message panels: topic, QoS, retain and JSON re-format on the first row, the
+// payload and the Publish button (enabled only while connected) on the second.
+Pane {
+    id: bar
+    objectName: "publishBar"
+    property int qos: 0
+    property bool retain: false
+
+    padding: 12
+    background: Rectangle {
+        color: App.colors.surfaceContainerLow
+    }
+
+    PublishAction {
+        id: action
+    }
+
+    ColumnLayout {
+        anchors.fill: parent
+        spacing: 8
+
+        RowLayout {
+            spacing: 8
+            TextField {
+                id: topicField
+                objectName: "publishTopicField"
+                Layout.fillWidth: true
+                placeholderText: App.texts.topic
+                Accessible.name: App.texts.topic
+            }
+            ComboBox {
+                objectName: "publishQosCombo"
+                model: [App.texts.qos0, App.texts.qos1, App.texts.qos2]
+                currentIndex: bar.qos
+                Accessible.name: App.texts.qosPrefix.trim()
+                onActivated: index => bar.qos = index
+            }
+            Button {
+                id: retainChip
+                objectName: "publishRetainChip"
+                text: App.texts.retain
+                checkable: true
+                checked: bar.retain
+                font.capitalization: Font.MixedCase
+                Accessible.name: text
+                onToggled: bar.retain = checked
+                background: Rectangle {
+                    implicitHeight: 32
+                    radius: 8
+                    color: retainChip.checked ? App.colors.secondaryContainer : "transparent"
+                    border.width: retainChip.checked ? 0 : 1
+                    border.color: App.colors.outline
+                }
+            }
+            IconButton {
+                objectName: "publishBeautifyButton"
+                glyph: "wand"
+                tip: App.texts.formatJson
+                onClicked: payloadField.text = action.beautify(payloadField.text)
+            }
+        }
+
+        RowLayout {
+            spacing: 8
+            ScrollView {
+                Layout.fillWidth: true
+                Layout.preferredHeight: Math.min(Math.max(payloadField.implicitHeight, 6 * lineHeight.height + 16),
+                                                 14 * lineHeight.height + 16)
+                TextArea {
+                    id: payloadField
+                    objectName: "publishPayloadField"
+                    placeholderText: App.texts.payload
+                    font.family: "DejaVu Sans Mono"
+                    font.pixelSize: 13
+                    wrapMode: TextEdit.WrapAnywhere
+                    Accessible.name: App.texts.payload
+                    background: Rectangle {
+                        radius: 4
+                        color: "transparent"
+                        border.width: payloadField.activeFocus ? 2 : 1
+                        border.color: payloadField.activeFocus ? App.colors.primary : App.colors.outline
+                    }
+                }
+            }
+            FilledButton {
+                objectName: "publishButton"
+                Layout.alignment: Qt.AlignTop
+                text: App.texts.publish
+                glyph: "send"
+                enabled: App.connState.connected
+                opacity: enabled ? 1 : 0.45
+                onClicked: action.publish(topicField.text, payloadField.text, bar.qos, bar.retain)
+            }
+        }
+    }
+
+    TextMetrics {
+        id: lineHeight
+        font.family: "DejaVu Sans Mono"
+        font.pixelSize: 13
+        text: "M"
+    }
+}

@@ -1,0 +1,494 @@
+// The workspace in the real program's window: the state dot, the view actions and disconnect; the topic tree with its
+// rows, markers, empty texts, filter, flash and keys; the panels; the publish controls; and the subtree deletion
+// against the real broker.
+#include "providers/active_profile_id_notifier.h"
+#include "providers/flash_style_notifier.h"
+#include "providers/topic_filter_notifier.h"
+#include "providers/view_mode_notifier.h"
+#include "app/theme_colors.h"
+#include "support/mqtt_observer.h"
+#include "support/test_broker.h"
+#include "support/workspace_fixture.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QQmlExtensionPlugin>
+#include <QTcpServer>
+
+Q_IMPORT_QML_PLUGIN(TorvikPlugin)
+
+namespace {
+
+ConnectionProfile profileWith(const QString &name, const QStringList &filters, int port = 1883)
+{
+    ConnectionProfile profile = test_broker::profileFor(port);
+    profile.name = name;
+    QList<Subscription> list;
+    for (const QString &filter : filters)
+        list.append({filter, 1});
+    profile.subscriptions = std::make_shared<const QList<Subscription>>(std::move(list));
+    return profile;
+}
+
+WorkspaceFixture::Prepare storing(const ConnectionProfile &profile, Settings::ViewMode mode = Settings::ViewMode::tree)
+{
+    return [profile, mode](StorageService &storage) {
+        blockingWait(storage.saveProfile(profile));
+        blockingWait(storage.setViewMode(Settings::enumName(mode)));
+    };
+}
+
+// A port on 127.0.0.1 where nothing listens.
+quint16 closedPort()
+{
+    QTcpServer server;
+    server.listen(QHostAddress::LocalHost);
+    return server.serverPort();
+}
+
+QString textOf(const QQuickItem *item)
+{
+    return item ? item->property("text").toString() : QString();
+}
+
+QStringList textsOf(const QList<QQuickItem *> &items)
+{
+    QStringList texts;
+    for (const QQuickItem *item : items)
+        texts.append(textOf(item));
+    return texts;
+}
+
+} // namespace
+
+class WorkspaceTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    // -- the screen --
+
+    void stateDotFollowsTheConnectionState_data()
+    {
+        QTest::addColumn<int>("state"); // -1: no state yet
+        QTest::addColumn<QString>("colour"); // "error", "outline" or #argb
+        QTest::addColumn<bool>("pulsing");
+        QTest::newRow("no state yet") << -1 << "outline" << false;
+        QTest::newRow("connecting") << int(MqttConnState::connecting) << "#ffffa726" << true;
+        QTest::newRow("connected") << int(MqttConnState::connected) << "#ff4caf50" << true;
+        QTest::newRow("reconnecting") << int(MqttConnState::reconnecting) << "#ffffa726" << true;
+        QTest::newRow("faulted") << int(MqttConnState::faulted) << "error" << false;
+        QTest::newRow("disconnected") << int(MqttConnState::disconnected) << "outline" << false;
+    }
+
+    void stateDotFollowsTheConnectionState()
+    {
+        QFETCH(int, state);
+        QFETCH(QString, colour);
+        QFETCH(bool, pulsing);
+        WorkspaceFixture ui;
+        ui.openWorkspace();
+        if (state >= 0)
+            emit ui.scope().mqttService()->stateChanged(MqttConnState(state));
+
+        QObject *colours = ui.scope().colors();
+        const QColor expected = colour == QLatin1String("error") ? colours->property("error").value<QColor>()
+            : colour == QLatin1String("outline")                ? colours->property("outline").value<QColor>()
+                                                                 : QColor(colour);
+        QQuickItem *dot = ui.item(QStringLiteral("stateDot"));
+        QTRY_COMPARE(dot->property("color").value<QColor>(), expected);
+        QCOMPARE(dot->property("active").toBool(), pulsing);
+        QCOMPARE(dot->property("strength").toReal() > 0, pulsing);
+    }
+
+    void viewModeActionTogglesAndIsStored()
+    {
+        WorkspaceFixture ui;
+        ui.openWorkspace();
+        QCOMPARE(ui.scope().viewMode()->value(), Settings::ViewMode::tree);
+
+        ui.click(QStringLiteral("viewModeButton"));
+        QTRY_COMPARE(ui.scope().viewMode()->value(), Settings::ViewMode::list);
+        QCOMPARE(ui.storage().viewMode(), QStringLiteral("list"));
+        // Without an active profile the body says so in either mode.
+        QCOMPARE(textOf(ui.item(QStringLiteral("workspaceEmptyText"))), QStringLiteral("Connect to a broker to start"));
+
+        ui.click(QStringLiteral("viewModeButton"));
+        QTRY_COMPARE(ui.scope().viewMode()->value(), Settings::ViewMode::tree);
+        QCOMPARE(ui.storage().viewMode(), QStringLiteral("tree"));
+    }
+
+    void clearEmptiesBothViews()
+    {
+        const ConnectionProfile profile = profileWith(QStringLiteral("Local"), {QStringLiteral("#")});
+        WorkspaceFixture ui(storing(profile));
+        ui.openWorkspace(profile.id);
+        ui.deliver(QStringLiteral("a/b"), "1");
+        QTRY_COMPARE(ui.treeNames(), QStringList{QStringLiteral("a")});
+
+        ui.click(QStringLiteral("clearMessagesButton"));
+        QTRY_VERIFY(ui.treeRows().isEmpty());
+        QCOMPARE(textOf(ui.item(QStringLiteral("treeEmptyText"))), QStringLiteral("No messages"));
+
+        ui.deliver(QStringLiteral("a/b"), "2");
+        ui.click(QStringLiteral("viewModeButton"));
+        QTRY_COMPARE(ui.items(QStringLiteral("messagePanel")).size(), 1);
+        ui.click(QStringLiteral("clearMessagesButton"));
+        QTRY_VERIFY(ui.items(QStringLiteral("messagePanel")).isEmpty());
+        QCOMPARE(textOf(ui.item(QStringLiteral("messageListEmptyText"))), QStringLiteral("No messages"));
+    }
+
+    void disconnectAfterAFailedConnectReturnsHome()
+    {
+        const ConnectionProfile profile = profileWith(QStringLiteral("Nowhere"), {}, closedPort());
+        WorkspaceFixture ui(storing(profile));
+        ui.connectFromHome(QStringLiteral("Nowhere"));
+        QVERIFY(ui.waitForNotice(QStringLiteral("Connection error: ")).startsWith(QStringLiteral("Connection error")));
+        QCOMPARE(textOf(ui.item(QStringLiteral("workspaceTitle"))), QStringLiteral("Nowhere"));
+
+        ui.click(QStringLiteral("disconnectButton"));
+        QTRY_COMPARE(ui.currentScreen()->objectName(), QStringLiteral("connectionsHomeScreen"));
+        QVERIFY(!ui.scope().activeProfileId()->value().has_value());
+        QVERIFY(!ui.storage().activeProfileId().has_value());
+    }
+
+    // -- the tree --
+
+    void tapsExpandCollapseAndSelect()
+    {
+        const ConnectionProfile profile = profileWith(QStringLiteral("Local"), {QStringLiteral("#")});
+        WorkspaceFixture ui(storing(profile));
+        ui.openWorkspace(profile.id);
+        for (const char *topic : {"a/b", "a/c", "x"})
+            ui.deliver(QString::fromLatin1(topic), "v");
+        QTRY_COMPARE(ui.treeNames(), (QStringList{QStringLiteral("a"), QStringLiteral("x")}));
+        QCOMPARE(textOf(ui.item(QStringLiteral("rootRowText"))), QStringLiteral("127.0.0.1:1883"));
+        QCOMPARE(textOf(ui.item(QStringLiteral("rootRowCounts"))), QStringLiteral("3 · 3"));
+
+        ui.click(ui.treeRow(QStringLiteral("a")));
+        QTRY_COMPARE(ui.treeNames(),
+                     (QStringList{QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c"), QStringLiteral("x")}));
+        QCOMPARE(textOf(ui.item(QStringLiteral("pathText"))), QStringLiteral("a"));
+
+        ui.click(ui.treeRow(QStringLiteral("a")));
+        QTRY_COMPARE(ui.treeNames(), (QStringList{QStringLiteral("a"), QStringLiteral("x")}));
+        QCOMPARE(textOf(ui.item(QStringLiteral("pathText"))), QStringLiteral("a"));
+
+        ui.click(ui.treeRow(QStringLiteral("x")));
+        QTRY_COMPARE(textOf(ui.item(QStringLiteral("pathText"))), QStringLiteral("x"));
+        QCOMPARE(ui.treeNames(), (QStringList{QStringLiteral("a"), QStringLiteral("x")}));
+        QCOMPARE(textOf(ui.item(QStringLiteral("messagesTitle"))), QStringLiteral("Messages (1)"));
+    }
+
+    void markersShowOnlyForOwnRecords()
+    {
+        const ConnectionProfile profile = profileWith(QStringLiteral("Local"), {QStringLiteral("#")});
+        WorkspaceFixture ui(storing(profile));
+        ui.openWorkspace(profile.id);
+        ui.deliver(QStringLiteral("p/leaf"), "{\"t\":1}", 1, true);
+        QTRY_VERIFY(ui.treeRow(QStringLiteral("p")));
+        ui.click(ui.treeRow(QStringLiteral("p")));
+        QTRY_VERIFY(ui.treeRow(QStringLiteral("p/leaf")));
+
+        QQuickItem *leaf = ui.treeRow(QStringLiteral("p/leaf"));
+        QCOMPARE(textOf(ui.item(QStringLiteral("retainChip"), leaf)), QStringLiteral("R"));
+        QCOMPARE(textOf(ui.item(QStringLiteral("qosChip"), leaf)), QStringLiteral("Q1"));
+        QCOMPARE(textOf(ui.item(QStringLiteral("treeRowPreview"), leaf)), QStringLiteral("{\"t\":1}"));
+        QQuickItem *parent = ui.treeRow(QStringLiteral("p"));
+        QVERIFY(ui.items(QStringLiteral("retainChip"), parent).isEmpty());
+        QVERIFY(ui.items(QStringLiteral("qosChip"), parent).isEmpty());
+        QVERIFY(ui.items(QStringLiteral("treeRowPreview"), parent).isEmpty());
+        QCOMPARE(textOf(ui.item(QStringLiteral("treeRowCounts"), parent)), QStringLiteral("  (1 · 1)"));
+    }
+
+    void emptyTextsAndTheFilter()
+    {
+        const ConnectionProfile bare = profileWith(QStringLiteral("Bare"), {});
+        const ConnectionProfile subscribed = profileWith(QStringLiteral("Subscribed"), {QStringLiteral("#")});
+        WorkspaceFixture ui([&](StorageService &storage) {
+            blockingWait(storage.saveProfile(bare));
+            blockingWait(storage.saveProfile(subscribed));
+        });
+        ui.openWorkspace(bare.id);
+        QTRY_COMPARE(textOf(ui.item(QStringLiteral("treeEmptyText"))), QStringLiteral("No subscriptions"));
+
+        blockingWait(ui.scope().activeProfileId()->setId(subscribed.id));
+        QTRY_COMPARE(textOf(ui.item(QStringLiteral("treeEmptyText"))), QStringLiteral("No messages"));
+
+        for (const char *topic : {"house/kitchen", "house/hall", "garden"})
+            ui.deliver(QString::fromLatin1(topic), "v");
+        QTRY_COMPARE(ui.treeNames(), (QStringList{QStringLiteral("house"), QStringLiteral("garden")}));
+
+        // Ctrl+F reaches the search field from anywhere; typing filters the tree.
+        ui.click(ui.treeRow(QStringLiteral("garden")));
+        ui.key(Qt::Key_F, Qt::ControlModifier);
+        ui.type(QStringLiteral("KITCH"));
+        QTRY_COMPARE(ui.treeNames(), QStringList{QStringLiteral("house")});
+        QCOMPARE(ui.scope().topicFilter()->value(), QStringLiteral("KITCH"));
+
+        ui.type(QStringLiteral("zzz"));
+        QTRY_VERIFY(ui.treeRows().isEmpty());
+        QCOMPARE(textOf(ui.item(QStringLiteral("treeEmptyText"))), QStringLiteral("Nothing found"));
+
+        // Escape clears the field and with it the filter.
+        ui.key(Qt::Key_Escape);
+        QTRY_COMPARE(ui.treeNames().size(), 2);
+        QCOMPARE(ui.scope().topicFilter()->value(), QString());
+    }
+
+    void rowsFlashForFreshMessagesUnlessTheStyleIsOff_data()
+    {
+        QTest::addColumn<QString>("style");
+        QTest::addColumn<bool>("flashes");
+        QTest::newRow("normal") << "normal" << true;
+        QTest::newRow("off") << "off" << false;
+    }
+
+    void rowsFlashForFreshMessagesUnlessTheStyleIsOff()
+    {
+        QFETCH(QString, style);
+        QFETCH(bool, flashes);
+        const ConnectionProfile profile = profileWith(QStringLiteral("Local"), {QStringLiteral("#")});
+        WorkspaceFixture ui([&](StorageService &storage) {
+            storing(profile)(storage);
+            blockingWait(storage.setFlashStyle(style));
+        });
+        ui.openWorkspace(profile.id);
+        ui.deliver(QStringLiteral("s/t"), "1");
+        QTRY_VERIFY(ui.treeRow(QStringLiteral("s")));
+        QQuickItem *row = ui.treeRow(QStringLiteral("s"));
+        QTRY_COMPARE(row->property("flash").toReal(), 0.0);
+
+        // One flush of a message under the collapsed parent.
+        ui.deliver(QStringLiteral("s/t"), "2");
+        QTest::qWait(40);
+        QCOMPARE(row->property("flash").toReal() > 0, flashes);
+    }
+
+    void keysMoveExpandAndCollapse()
+    {
+        const ConnectionProfile profile = profileWith(QStringLiteral("Local"), {QStringLiteral("#")});
+        WorkspaceFixture ui(storing(profile));
+        ui.openWorkspace(profile.id);
+        for (const char *topic : {"a/b", "a/c", "x"})
+            ui.deliver(QString::fromLatin1(topic), "v");
+        QTRY_COMPARE(ui.treeNames().size(), 2);
+        ui.item(QStringLiteral("topicTree"))->forceActiveFocus();
+        QQuickItem *path = ui.item(QStringLiteral("pathText"));
+
+        ui.key(Qt::Key_Down);
+        QTRY_COMPARE(textOf(path), QStringLiteral("a"));
+        ui.key(Qt::Key_Right);
+        QTRY_COMPARE(ui.treeNames().size(), 4);
+        ui.key(Qt::Key_Down);
+        QTRY_COMPARE(textOf(path), QStringLiteral("a/b"));
+        ui.key(Qt::Key_Left); // to the parent
+        QTRY_COMPARE(textOf(path), QStringLiteral("a"));
+        ui.key(Qt::Key_Left); // collapses it
+        QTRY_COMPARE(ui.treeNames().size(), 2);
+        ui.key(Qt::Key_End);
+        QTRY_COMPARE(textOf(path), QStringLiteral("x"));
+        ui.key(Qt::Key_Home);
+        QTRY_COMPARE(textOf(path), QStringLiteral("a"));
+    }
+
+    // -- the panels --
+
+    void latestModeShowsTheNewestRecordOfAnyTopic()
+    {
+        const ConnectionProfile profile = profileWith(QStringLiteral("Local"), {QStringLiteral("#")});
+        WorkspaceFixture ui([&](StorageService &storage) {
+            storing(profile, Settings::ViewMode::list)(storage);
+            blockingWait(storage.setMsgDisplayMode(QStringLiteral("latest")));
+        });
+        ui.openWorkspace(profile.id);
+        ui.deliver(QStringLiteral("one"), "1");
+        QTRY_COMPARE(textsOf(ui.items(QStringLiteral("panelTopic"))), QStringList{QStringLiteral("one")});
+        ui.deliver(QStringLiteral("two"), "2", 2, true);
+        QTRY_COMPARE(textsOf(ui.items(QStringLiteral("panelTopic"))), QStringList{QStringLiteral("two")});
+    }
+
+    void cardsCopyAndMarkTheirDirection()
+    {
+        const ConnectionProfile profile = profileWith(QStringLiteral("Local"), {QStringLiteral("#")});
+        WorkspaceFixture ui([&](StorageService &storage) {
+            storing(profile, Settings::ViewMode::list)(storage);
+            blockingWait(storage.setDisplayFormat(QStringLiteral("json")));
+        });
+        ui.openWorkspace(profile.id);
+        ui.deliver(QStringLiteral("in/t"), "{\"b\":1,\"a\":[true]}");
+        ui.deliver(QStringLiteral("out/t"), "", 0, false, true); // an empty payload removes the topic: nothing
+        ui.deliver(QStringLiteral("out/t"), "sent", 0, false, true);
+        QTRY_COMPARE(textsOf(ui.items(QStringLiteral("panelTopic"))),
+                     (QStringList{QStringLiteral("out/t"), QStringLiteral("in/t")}));
+        ui.settle();
+        const QList<QQuickItem *> cards = ui.items(QStringLiteral("messagePanel"));
+        QCOMPARE(ui.items(QStringLiteral("outgoingIcon"), cards[0]).size(), 1);
+        QCOMPARE(ui.items(QStringLiteral("incomingIcon"), cards[1]).size(), 1);
+
+        ui.click(ui.item(QStringLiteral("copyPathButton"), cards[1]));
+        QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("in/t"));
+        QCOMPARE(ui.waitForNotice(QStringLiteral("Copied")), QStringLiteral("Copied"));
+        ui.click(ui.item(QStringLiteral("copyValueButton"), cards[1]));
+        QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("{\n  \"b\": 1,\n  \"a\": [\n    true\n  ]\n}"));
+    }
+
+    // -- the publish controls --
+
+    void publishControlsNeedAConnection()
+    {
+        const ConnectionProfile profile = profileWith(QStringLiteral("Local"), {QStringLiteral("#")});
+        WorkspaceFixture ui(storing(profile));
+        ui.openWorkspace(profile.id);
+        QVERIFY(!ui.item(QStringLiteral("publishCardButton"))->isEnabled());
+        for (MqttConnState state : {MqttConnState::connecting, MqttConnState::connected, MqttConnState::faulted}) {
+            emit ui.scope().mqttService()->stateChanged(state);
+            QTRY_COMPARE(ui.item(QStringLiteral("publishCardButton"))->isEnabled(), state == MqttConnState::connected);
+        }
+        ui.click(QStringLiteral("viewModeButton"));
+        QTRY_VERIFY(!ui.items(QStringLiteral("publishButton")).isEmpty());
+        QVERIFY(!ui.item(QStringLiteral("publishButton"))->isEnabled());
+    }
+
+    void beautifyKeepsMemberOrder_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("object") << R"({"b":1,"a":[]})" << "{\n  \"b\": 1,\n  \"a\": []\n}";
+        QTest::newRow("not json") << "abc" << "abc";
+    }
+
+    void beautifyKeepsMemberOrder()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, shown);
+        const ConnectionProfile profile = profileWith(QStringLiteral("Local"), {});
+        WorkspaceFixture ui(storing(profile, Settings::ViewMode::list));
+        ui.openWorkspace(profile.id);
+        QQuickItem *payload = ui.item(QStringLiteral("publishPayloadField"));
+        ui.typeInto(payload, typed);
+        ui.click(QStringLiteral("publishBeautifyButton"));
+        QTRY_COMPARE(textOf(payload), shown);
+    }
+
+    void cardTopicFollowsTheSelection()
+    {
+        const ConnectionProfile profile = profileWith(QStringLiteral("Local"), {QStringLiteral("#")});
+        WorkspaceFixture ui(storing(profile));
+        ui.openWorkspace(profile.id);
+        for (const char *topic : {"a/b", "x"})
+            ui.deliver(QString::fromLatin1(topic), "v");
+        QTRY_VERIFY(ui.treeRow(QStringLiteral("a")));
+        ui.click(ui.treeRow(QStringLiteral("a")));
+        QTRY_VERIFY(ui.treeRow(QStringLiteral("a/b")));
+        ui.settle();
+        ui.click(ui.treeRow(QStringLiteral("a/b")));
+        QQuickItem *topic = ui.item(QStringLiteral("publishCardTopicField"));
+        QTRY_COMPARE(textOf(topic), QStringLiteral("a/b"));
+
+        ui.typeInto(topic, QStringLiteral("a/c"));
+        ui.deliver(QStringLiteral("a/b"), "w");
+        ui.deliver(QStringLiteral("x"), "w");
+        QTest::qWait(50);
+        QCOMPARE(textOf(topic), QStringLiteral("a/c"));
+
+        ui.click(ui.treeRow(QStringLiteral("x")));
+        QTRY_COMPARE(textOf(topic), QStringLiteral("x"));
+    }
+
+    // -- against the broker --
+
+    void publishSendsTrimmedTopicAndReportsFailures()
+    {
+        const QString prefix = test_broker::uniqueName(QStringLiteral("ws"));
+        const ConnectionProfile profile
+            = profileWith(QStringLiteral("Broker"), {prefix + QStringLiteral("/#")}, test_broker::tcpPort());
+        WorkspaceFixture ui(storing(profile, Settings::ViewMode::list));
+        ui.connectFromHome(QStringLiteral("Broker"));
+        QTRY_VERIFY(ui.scope().connState()->connected());
+        QTRY_VERIFY(ui.item(QStringLiteral("publishButton"))->isEnabled());
+
+        ui.typeInto(ui.item(QStringLiteral("publishTopicField")), QStringLiteral("  ") + prefix + QStringLiteral("/t "));
+        ui.typeInto(ui.item(QStringLiteral("publishPayloadField")), QStringLiteral(" p "));
+        ui.click(QStringLiteral("publishButton"));
+        QTRY_COMPARE(ui.items(QStringLiteral("outgoingIcon")).size(), 1);
+        const auto state = ui.scope().messages()->value();
+        QCOMPARE(state->records->front()->topic, prefix + QStringLiteral("/t"));
+        QCOMPARE(state->records->front()->payload, QByteArray(" p "));
+
+        ui.typeInto(ui.item(QStringLiteral("publishTopicField")), QStringLiteral("a/#"));
+        ui.click(QStringLiteral("publishButton"));
+        QVERIFY(ui.waitForNotice(QStringLiteral("Publish failed: ")).size() > 16);
+        QCOMPARE(textOf(ui.item(QStringLiteral("publishTopicField"))), QStringLiteral("a/#"));
+        QCOMPARE(textOf(ui.item(QStringLiteral("publishPayloadField"))), QStringLiteral(" p "));
+    }
+
+    void deletingASubtreeClearsExactlyItsRetainedTopics_data()
+    {
+        QTest::addColumn<bool>("confirm");
+        QTest::newRow("confirmed") << true;
+        QTest::newRow("cancelled") << false;
+    }
+
+    void deletingASubtreeClearsExactlyItsRetainedTopics()
+    {
+        QFETCH(bool, confirm);
+        const int port = test_broker::tcpPort();
+        const QString prefix = test_broker::uniqueName(QStringLiteral("ws"));
+        const auto topic = [&](const char *rest) { return prefix + QLatin1Char('/') + QLatin1String(rest); };
+        {
+            MqttObserver seeder(port);
+            for (const char *rest : {"a", "a/b", "ab"})
+                seeder.publish(topic(rest), "kept", 1, true);
+        }
+        const ConnectionProfile profile = profileWith(QStringLiteral("Broker"), {prefix + QStringLiteral("/#")}, port);
+        WorkspaceFixture ui(storing(profile));
+        ui.connectFromHome(QStringLiteral("Broker"));
+        QTRY_COMPARE(ui.scope().messages()->topicsUnder(prefix).size(), 3);
+
+        QTRY_VERIFY(ui.treeRow(prefix));
+        ui.click(ui.treeRow(prefix));
+        QTRY_VERIFY(ui.treeRow(topic("a")));
+        ui.settle();
+        ui.click(ui.treeRow(topic("a")));
+        QTRY_COMPARE(textOf(ui.item(QStringLiteral("pathText"))), topic("a"));
+
+        ui.click(QStringLiteral("deleteTopicButton"));
+        QTRY_VERIFY(!ui.items(QStringLiteral("confirmYes")).isEmpty());
+        ui.settle(); // the dialog's opening transition
+        QCOMPARE(textOf(ui.item(QStringLiteral("confirmText"))),
+                 QStringLiteral("Delete ") + topic("a")
+                     + QStringLiteral(" and all subtopics? This publishes an empty retained message to every affected "
+                                      "topic."));
+        ui.click(confirm ? QStringLiteral("confirmYes") : QStringLiteral("confirmNo"));
+        QTRY_VERIFY(ui.items(QStringLiteral("confirmYes")).isEmpty());
+
+        QStringList expected{topic("a"), topic("a/b"), topic("ab")};
+        if (confirm) {
+            QCOMPARE(ui.waitForNotice(QStringLiteral("Deleted")), QStringLiteral("Deleted 2 topics"));
+            QCOMPARE(ui.scope().messages()->topicsUnder(prefix), QStringList{topic("ab")});
+            QCOMPARE(textOf(ui.item(QStringLiteral("pathText"))), QStringLiteral("Path"));
+            expected = QStringList{topic("ab")};
+        } else {
+            QTest::qWait(100);
+            QCOMPARE(ui.scope().messages()->topicsUnder(prefix).size(), 3);
+        }
+
+        // A fresh subscriber sees the retained messages that are left; the marker comes after them.
+        MqttObserver fresh(port);
+        fresh.subscribe(prefix + QStringLiteral("/#"), 1);
+        fresh.publish(topic("marker"), "m", 1, false);
+        QTRY_VERIFY(!fresh.receivedOn(topic("marker")).isEmpty());
+        QStringList retained;
+        for (const MqttObserver::Message &message : fresh.received()) {
+            if (message.retain && !message.payload.isEmpty())
+                retained.append(message.topic);
+        }
+        retained.sort();
+        QCOMPARE(retained, expected);
+    }
+
+};
+
+QTEST_MAIN(WorkspaceTest)
+#include "test_workspace.moc"
