@@ -71,6 +71,23 @@ void BM_Preview10MiB(benchmark::State &state, DisplayFormat format)
         benchmark::DoNotOptimize(payloadPreview(payload, format, kPreviewChars));
 }
 
+// The text of a message card: the first 12 lines of a 10 MiB payload.
+void BM_Card10MiB(benchmark::State &state, DisplayFormat format)
+{
+    const QByteArray payload = payloadFor(format, 10 * kMiB);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(formatPayloadLines(payload, format, 12, 12 * 256));
+}
+
+// The json format of nested arrays (argument: bytes of nesting), whose indented text would grow with the
+// square of the depth: it stops at the bound and gives the raw text.
+void BM_DeepJson(benchmark::State &state)
+{
+    const QByteArray payload = QByteArray(state.range(0) / 2, '[') + QByteArray(state.range(0) / 2, ']');
+    for (auto _ : state)
+        benchmark::DoNotOptimize(formatPayload(payload, DisplayFormat::json));
+}
+
 } // namespace
 
 BENCHMARK_CAPTURE(BM_FormatPayload, raw, DisplayFormat::raw)->Unit(benchmark::kMicrosecond);
@@ -80,3 +97,7 @@ BENCHMARK(BM_FormatRawNotUtf8)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_Preview10MiB, raw, DisplayFormat::raw)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_Preview10MiB, json, DisplayFormat::json)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_Preview10MiB, binary, DisplayFormat::binary)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_Card10MiB, raw, DisplayFormat::raw)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_Card10MiB, json, DisplayFormat::json)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_Card10MiB, binary, DisplayFormat::binary)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_DeepJson)->Arg(8 << 10)->Arg(80 << 10)->Arg(1 << 20)->Unit(benchmark::kMillisecond);

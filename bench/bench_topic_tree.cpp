@@ -1,6 +1,8 @@
-// The topic tree's kernels: a flush into a large store with the tree delta and the row-model update,
-// a full build and a fully expanded flattening of large trees.
+// The topic tree's kernels: a flush into a large store with the tree delta and the row-model update (also
+// under a search filter, and a retained clear that rebuilds the tree), a full build and a fully expanded
+// flattening of large trees.
 #include "providers/messages_notifier.h"
+#include "providers/topic_filter_notifier.h"
 #include "widgets/topic_tree.h"
 #include "widgets/topic_tree_model.h"
 
@@ -37,7 +39,7 @@ void fillStore(MessagesNotifier &store, int topics)
 void collectPaths(const detail::TopicNode &node, QSet<QString> &out)
 {
     for (const auto &child : node.children) {
-        out.insert(child->path);
+        out.insert(child->path().toString());
         collectPaths(*child, out);
     }
 }
@@ -83,6 +85,79 @@ void flushWithTreeDelta(benchmark::State &state)
     state.counters["p90_us"] = micros[micros.size() * 9 / 10];
 }
 BENCHMARK(flushWithTreeDelta)->Arg(-1)->Arg(0)->Arg(1)->UseManualTime()->Iterations(1000)->Unit(benchmark::kMicrosecond);
+
+// Median and 90th percentile of the timed steps.
+void reportMicros(benchmark::State &state, std::vector<double> micros)
+{
+    std::sort(micros.begin(), micros.end());
+    state.counters["median_us"] = micros[micros.size() / 2];
+    state.counters["p90_us"] = micros[micros.size() * 9 / 10];
+}
+
+// 1000 records on existing topics flushed into a store of (argument) topics while the search text "plant3"
+// (a tenth of the topics) is set: the store's flush, the filtered tree delta and the row-model update.
+void flushWithFilter(benchmark::State &state)
+{
+    const int topics = int(state.range(0));
+    constexpr int kRecords = 1000;
+    MessagesNotifier store;
+    fillStore(store, topics);
+    TopicFilterNotifier filter;
+    filter.set(QStringLiteral("plant3"));
+    TopicTreeModel model;
+    model.setMessages(&store);
+    model.setTopicFilter(&filter);
+    model.setExpanded(QStringLiteral("plant3"), true);
+    state.counters["rows"] = model.rowCount();
+
+    qint64 clock = 2000;
+    int next = 0;
+    std::vector<double> micros;
+    for (auto _ : state) {
+        ++clock;
+        for (int i = 0; i < kRecords; ++i) {
+            next = (next + 7919) % topics;
+            store.onMessage(recordFor(topicOf(next, topics), clock));
+        }
+        const auto start = std::chrono::steady_clock::now();
+        store.flush();
+        const std::chrono::duration<double, std::micro> took = std::chrono::steady_clock::now() - start;
+        micros.push_back(took.count());
+        state.SetIterationTime(took.count() / 1e6);
+    }
+    reportMicros(state, std::move(micros));
+}
+BENCHMARK(flushWithFilter)->Arg(10000)->Arg(100000)->UseManualTime()->Iterations(300)->Unit(benchmark::kMicrosecond);
+
+// A retained clear (an empty payload for one topic) in a store of 100 000 topics: the store's flush, the full
+// build of the tree and the row model's diff of its rows (the top level expanded).
+void structuralFlush(benchmark::State &state)
+{
+    constexpr int kTopics = 100000;
+    MessagesNotifier store;
+    fillStore(store, kTopics);
+    TopicTreeModel model;
+    model.setMessages(&store);
+    for (int row = model.rowCount() - 1; row >= 0; --row)
+        model.setExpanded(model.data(model.index(row), TopicTreeModel::PathRole).toString(), true);
+    state.counters["rows"] = model.rowCount();
+
+    int next = 0;
+    std::vector<double> micros;
+    for (auto _ : state) {
+        next = (next + 7919) % kTopics;
+        auto clear = std::make_shared<MqttMessageRecord>();
+        clear->topic = topicOf(next, kTopics);
+        store.onMessage(clear);
+        const auto start = std::chrono::steady_clock::now();
+        store.flush();
+        const std::chrono::duration<double, std::micro> took = std::chrono::steady_clock::now() - start;
+        micros.push_back(took.count());
+        state.SetIterationTime(took.count() / 1e6);
+    }
+    reportMicros(state, std::move(micros));
+}
+BENCHMARK(structuralFlush)->UseManualTime()->Iterations(50)->Unit(benchmark::kMillisecond);
 
 void fullTreeBuild(benchmark::State &state)
 {

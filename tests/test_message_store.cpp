@@ -309,7 +309,7 @@ void TestMessageStore::payloadBytesAreCapped()
     store.flush();
     auto state = store.value();
     QVERIFY(heldBytes(*state) <= MessagesNotifier::maxPayloadBytes);
-    QCOMPARE(state->byTopic->find("camera")->size(), 2u);
+    QCOMPARE(state->byTopic->find("camera")->size(), 2);
     QCOMPARE(state->byTopic->find("camera")->front(), snapshots.back());
     QCOMPARE(state->records->front(), snapshots.back());
 

@@ -14,7 +14,7 @@ namespace {
 void collectPaths(const TopicNode &node, QSet<QString> &out)
 {
     for (const auto &child : node.children) {
-        out.insert(child->path);
+        out.insert(child->path().toString());
         collectPaths(*child, out);
     }
 }
@@ -28,7 +28,7 @@ QStringList shape(TopicNode &root)
     detail::flatten(root, 0, all, rows);
     QStringList out;
     for (const auto &row : rows)
-        out << QStringLiteral("%1|%2|%3").arg(row.depth).arg(row.node->name, row.node->path);
+        out << QStringLiteral("%1|%2|%3").arg(row.depth).arg(row.node->name(), row.node->path());
     return out;
 }
 
@@ -36,7 +36,7 @@ QStringList childNames(const TopicNode &node)
 {
     QStringList names;
     for (const auto &child : node.children)
-        names << child->name;
+        names << child->name().toString();
     return names;
 }
 
@@ -73,6 +73,29 @@ private slots:
         f.publish(topics);
         TopicTreeCache cache;
         QCOMPARE(shape(fullBuild(f.store, {}, cache)), rows);
+    }
+
+    // Every level of a deep topic is a view into the one topic text: its memory does not grow with the
+    // square of the depth.
+    void deepTopicKeepsItsTextOnce()
+    {
+        QStringList segments;
+        for (int i = 0; i < 200; ++i)
+            segments << QString(150, QChar(u'a' + i % 26));
+        const QString topic = segments.join(u'/');
+        TreeFixture f;
+        f.publish({topic});
+        TopicTreeCache cache;
+        const TopicNode *node = &fullBuild(f.store, {}, cache);
+        int depth = 0;
+        while (!node->children.empty()) {
+            node = node->children.front().get();
+            ++depth;
+            QCOMPARE(node->path().constData(), f.store.value()->byTopic->begin()->topic.constData());
+            QCOMPARE(node->name(), segments[depth - 1]);
+        }
+        QCOMPARE(depth, 200);
+        QCOMPARE(node->path(), topic);
     }
 
     void prefixTopicAggregates()
@@ -117,7 +140,7 @@ private slots:
         QCOMPARE(childNames(*root), (QStringList{"m", "b"}));
         QCOMPARE(root->messageCount, 3);
         QCOMPARE(update.delta.created.size(), std::size_t(1));
-        QCOMPARE(update.delta.created.front()->path, QStringLiteral("b"));
+        QCOMPARE(update.delta.created.front()->path(), QStringLiteral("b"));
         QCOMPARE(update.delta.touched.size(), std::size_t(4)); // b, m, m/1 and the root, each once
         QCOMPARE(cache.treeFor(*f.store.value(), {}).change, TopicTreeCache::Change::none);
         QCOMPARE(root->messageCount, 3);
@@ -133,14 +156,16 @@ private slots:
         QCOMPARE(cache.treeFor(*f.store.value(), {}).change, TopicTreeCache::Change::rebuilt);
         QCOMPARE(childNames(*cache.root()), (QStringList{"b", "d", "m"}));
 
-        // Every snapshot rebuilds while a filter is active, and when it changes back.
+        // A new filter rebuilds; a flush under the same filter updates, leaving out what does not match and
+        // putting a new matching topic in its sorted place; clearing the filter rebuilds.
         QCOMPARE(cache.treeFor(*f.store.value(), "m").change, TopicTreeCache::Change::rebuilt);
         QCOMPARE(childNames(*cache.root()), QStringList{"m"});
-        f.publish({"m/2"});
-        QCOMPARE(cache.treeFor(*f.store.value(), "m").change, TopicTreeCache::Change::rebuilt);
+        f.publish({"m/2", "x", "am"});
+        QCOMPARE(cache.treeFor(*f.store.value(), "m").change, TopicTreeCache::Change::updated);
+        QCOMPARE(childNames(*cache.root()), (QStringList{"am", "m"}));
         f.publish({"m/3"});
         QCOMPARE(cache.treeFor(*f.store.value(), {}).change, TopicTreeCache::Change::rebuilt);
-        QCOMPARE(childNames(*cache.root()), (QStringList{"b", "d", "m"}));
+        QCOMPARE(childNames(*cache.root()), (QStringList{"am", "b", "d", "m", "x"}));
     }
 
     void filterRule_data()
@@ -176,10 +201,23 @@ private slots:
 
     // After any sequence of flushes, the incrementally updated tree holds the same nodes, counts and
     // newest times as a full build of the same snapshot.
+    // Without a filter new topics are appended until the next full build; with one they take their sorted
+    // place at once, so the tree equals a full build's, order included.
+    void incrementalEqualsFullBuild_data()
+    {
+        QTest::addColumn<QString>("filter");
+        QTest::newRow("no filter") << QString();
+        QTest::newRow("filter a") << QStringLiteral("a");
+        QTest::newRow("filter /t") << QStringLiteral("/t");
+        QTest::newRow("filter temp") << QStringLiteral("temp");
+    }
+
     void incrementalEqualsFullBuild()
     {
+        QFETCH(QString, filter);
         QRandomGenerator random(20240607);
-        const QStringList segments{"a", "b", "", "temp", "x"};
+        // "a-b" sorts before "a/..." although its name sorts after "a"; "Temp" matches "temp".
+        const QStringList segments{"a", "b", "", "temp", "x", "a-b", "Temp"};
         auto randomTopic = [&] {
             QStringList parts;
             const int depth = 1 + int(random.bounded(4));
@@ -202,11 +240,17 @@ private slots:
                     topics << randomTopic();
                 f.publish(topics, clock += random.bounded(1, 50));
             }
-            if (incremental.treeFor(*f.store.value(), {}).change == TopicTreeCache::Change::updated)
+            if (random.bounded(40) == 0) {
+                const QString kept = randomTopic();
+                f.store.deleteSubtree(kept, f.store.topicsUnder(kept));
+            }
+            if (incremental.treeFor(*f.store.value(), filter).change == TopicTreeCache::Change::updated)
                 ++updates;
 
             TopicTreeCache fresh;
-            TopicNode &expected = fullBuild(f.store, {}, fresh);
+            TopicNode &expected = fullBuild(f.store, filter, fresh);
+            if (!filter.isEmpty())
+                QCOMPARE(shape(*incremental.root()), shape(expected));
             QSet<QString> paths;
             collectPaths(expected, paths);
             QSet<QString> incrementalPaths;

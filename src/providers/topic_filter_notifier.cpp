@@ -20,5 +20,10 @@ QString TopicFilterNotifier::normalized(const QString &text)
 
 bool TopicFilterNotifier::matches(const QString &topic, const QString &normalizedFilter)
 {
-    return normalizedFilter.isEmpty() || topic.toLower().contains(normalizedFilter);
+    return normalizedFilter.isEmpty() || matchesLowerCase(topic.toLower(), normalizedFilter);
+}
+
+bool TopicFilterNotifier::matchesLowerCase(const QString &lowerCaseTopic, const QString &normalizedFilter)
+{
+    return lowerCaseTopic.contains(normalizedFilter);
 }

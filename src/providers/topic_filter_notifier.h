@@ -23,6 +23,8 @@ public:
     [[nodiscard]] static QString normalized(const QString &text);
     // Whether `topic`, lower-cased, contains the normalized filter; an empty filter matches everything.
     [[nodiscard]] static bool matches(const QString &topic, const QString &normalizedFilter);
+    // The same for a topic already lower-cased.
+    [[nodiscard]] static bool matchesLowerCase(const QString &lowerCaseTopic, const QString &normalizedFilter);
 
 signals:
     void valueChanged();

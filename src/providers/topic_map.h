@@ -4,11 +4,12 @@
 
 #include <QHash>
 #include <QString>
-#include <deque>
+#include <QList>
 #include <list>
 
-// One topic's records, newest first.
-using TopicRecords = std::deque<MqttMessageRecordPtr>;
+// One topic's records, newest first. A list that grows at its front: a topic of one record costs one
+// small block.
+using TopicRecords = QList<MqttMessageRecordPtr>;
 
 // The store's per-topic index: topic → its records, iterated in the order in which the topics were first
 // inserted. Lookup, insertion and removal of a topic are O(1); removal keeps the order of the others.

@@ -13,15 +13,21 @@ namespace detail {
 
 // One node of the topic tree: a path segment with its own newest record and the aggregates of its
 // subtree. Children keep the order in which they were added; lookup by segment is constant time.
+// A node keeps no text of its own: its path is the head of the topic that created it, which it shares,
+// so a deep topic costs its text once, not once per level.
 struct TopicNode {
     static constexpr qint64 kNoTime = std::numeric_limits<qint64>::min();
 
-    TopicNode(QString name, QString path, TopicNode *parent = nullptr);
+    // The root: no segment, an empty path.
+    TopicNode();
+    // The segment [nameStart, nameEnd) of `topic`; the path is the topic's text up to nameEnd.
+    TopicNode(const QString &topic, qint32 nameStart, qint32 nameEnd, TopicNode *parent);
     TopicNode(const TopicNode &) = delete;
     TopicNode &operator=(const TopicNode &) = delete;
 
-    QString name;
-    QString path;
+    [[nodiscard]] QStringView name() const { return QStringView(m_topic).sliced(m_nameStart, m_nameEnd - m_nameStart); }
+    [[nodiscard]] QStringView path() const { return QStringView(m_topic).first(m_nameEnd); }
+
     TopicNode *parent;
     std::vector<std::unique_ptr<TopicNode>> children;
     MqttMessageRecordPtr latest;
@@ -36,10 +42,14 @@ struct TopicNode {
     int row = -1;
 
     [[nodiscard]] TopicNode *child(QStringView segment) const;
-    // Appends a child; the caller makes sure no child has that name yet.
-    TopicNode *addChild(QString childName, QString childPath);
+    // Appends the child for the segment [nameStart, nameEnd) of `topic`; the caller makes sure no child has
+    // that name yet.
+    TopicNode *addChild(const QString &topic, qint32 nameStart, qint32 nameEnd);
 
 private:
+    QString m_topic;
+    qint32 m_nameStart = 0;
+    qint32 m_nameEnd = 0;
     // Built once a node has enough children that scanning them costs more than hashing.
     std::unique_ptr<QHash<QStringView, TopicNode *>> m_index;
 };

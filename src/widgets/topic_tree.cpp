@@ -1,6 +1,7 @@
 #include "widgets/topic_tree.h"
 
 #include <algorithm>
+#include <optional>
 
 namespace detail {
 
@@ -21,7 +22,7 @@ TopicNode *ensurePath(TopicNode &root, const QString &topic, TopicNode **created
         const QStringView segment = QStringView(topic).mid(start, end - start);
         TopicNode *next = node->child(segment);
         if (!next) {
-            next = node->addChild(segment.toString(), last ? topic : topic.left(end));
+            next = node->addChild(topic, qint32(start), qint32(end));
             if (created && !*created)
                 *created = next;
         }
@@ -49,7 +50,7 @@ TopicNode *findNode(const TopicNode &root, const QString &path)
 
 TopicTree buildTree(const std::vector<const TopicMap::Entry *> &topics, const KeptPaths &keptPaths)
 {
-    TopicTree tree{std::make_unique<TopicNode>(QString(), QString()), {}};
+    TopicTree tree{std::make_unique<TopicNode>(), {}};
     TopicNode &root = *tree.root;
     tree.topics.reserve(qsizetype(topics.size()));
     // Sorting views of the topics, not the entries, keeps each comparison to one indirection.
@@ -64,7 +65,7 @@ TopicTree buildTree(const std::vector<const TopicMap::Entry *> &topics, const Ke
         if (!entry->records.empty()) {
             node->latest = entry->records.front();
             node->ownCount = int(entry->records.size());
-            tree.topics.insert(node->path, node);
+            tree.topics.insert(entry->topic, node);
         }
     }
     for (const QString &path : keptPaths) {
@@ -97,12 +98,51 @@ void aggregate(TopicNode &node)
     }
 }
 
-TreeDelta applyDelta(TopicTree &tree, const TopicMap &topics, const QStringList &dirtyTopics, qint64 revision)
+namespace {
+
+// The smallest topic in the subtree of `node`, in a tree ordered as a full build orders it (children by the
+// smallest topic below them, those with none last); nothing when the subtree holds no topic.
+std::optional<QStringView> firstTopic(const TopicNode *node)
+{
+    for (;;) {
+        if (node->latest)
+            return node->path();
+        if (node->children.empty())
+            return std::nullopt;
+        node = node->children.front().get();
+    }
+}
+
+// Moves `node`, whose subtree now starts with `topic`, in front of the first sibling whose subtree starts
+// with a greater topic or holds none. Its siblings before it are in order.
+void placeAmongSiblings(TopicNode *node, QStringView topic)
+{
+    auto &siblings = node->parent->children;
+    const auto at = std::find_if(siblings.rbegin(), siblings.rend(), [node](const auto &s) { return s.get() == node; });
+    const auto index = std::ptrdiff_t(siblings.rend() - at) - 1;
+    std::ptrdiff_t low = 0;
+    std::ptrdiff_t high = index;
+    while (low < high) {
+        const std::ptrdiff_t middle = (low + high) / 2;
+        const auto first = firstTopic(siblings[std::size_t(middle)].get());
+        if (!first || topic < *first)
+            high = middle;
+        else
+            low = middle + 1;
+    }
+    if (low < index)
+        std::rotate(siblings.begin() + low, siblings.begin() + index, siblings.begin() + index + 1);
+}
+
+} // namespace
+
+TreeDelta applyDelta(TopicTree &tree, const TopicMap &topics, const QStringList &dirtyTopics, qint64 revision,
+                     const std::function<bool(const QString &topic)> &accepts)
 {
     TreeDelta delta;
     for (const QString &topic : dirtyTopics) {
         const TopicRecords *records = topics.find(topic);
-        if (!records || records->empty())
+        if (!records || records->empty() || (accepts && !accepts(topic)))
             continue;
         TopicNode *leaf = tree.topics.value(topic);
         if (!leaf) {
@@ -110,13 +150,17 @@ TreeDelta applyDelta(TopicTree &tree, const TopicMap &topics, const QStringList 
             leaf = ensurePath(*tree.root, topic, &created);
             if (created)
                 delta.created.push_back(created);
-            tree.topics.insert(leaf->path, leaf);
+            tree.topics.insert(topic, leaf);
         }
         delta.records.push_back(leaf);
         const bool hadRecord = bool(leaf->latest);
         const int countChange = int(records->size()) - leaf->ownCount;
         leaf->latest = records->front();
         leaf->ownCount = int(records->size());
+        if (accepts && !hadRecord) {
+            for (TopicNode *node = leaf; node->parent; node = node->parent)
+                placeAmongSiblings(node, topic);
+        }
         const qint64 time = recordTime(*leaf->latest);
         // The leaf's ancestors are exactly the nodes a walk from the root would pass, the root included.
         for (TopicNode *node = leaf; node; node = node->parent) {
@@ -136,7 +180,7 @@ void flatten(TopicNode &node, int depth, const QSet<QString> &expanded, std::vec
 {
     for (const auto &child : node.children) {
         out.push_back(FlatNode{child.get(), depth});
-        if (!child->children.empty() && expanded.contains(child->path))
+        if (!child->children.empty() && expanded.contains(child->path().toString()))
             flatten(*child, depth + 1, expanded, out);
     }
 }

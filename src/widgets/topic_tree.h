@@ -8,6 +8,7 @@
 
 #include <QSet>
 #include <QString>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -43,8 +44,12 @@ TopicNode *ensurePath(TopicNode &root, const QString &topic, TopicNode **created
 [[nodiscard]] TopicTree buildTree(const std::vector<const TopicMap::Entry *> &topics, const KeptPaths &keptPaths);
 // Computes topicCount, messageCount and latestTime of `node` and everything below it.
 void aggregate(TopicNode &node);
-// Updates the tree in place for topics that gained records; never removes nodes or lowers counts.
-TreeDelta applyDelta(TopicTree &tree, const TopicMap &topics, const QStringList &dirtyTopics, qint64 revision);
+// Updates the tree in place for topics that gained records; never removes nodes or lowers counts. Without
+// `accepts`, a topic new to the tree is appended after its new node's siblings. With it, topics it rejects
+// are left out, and a new topic takes the place a full build gives it (its ancestors move among their
+// siblings where it comes first in their subtree).
+TreeDelta applyDelta(TopicTree &tree, const TopicMap &topics, const QStringList &dirtyTopics, qint64 revision,
+                     const std::function<bool(const QString &topic)> &accepts = {});
 // Appends the visible descendants of `node` to `out`, descending into children whose path is expanded.
 void flatten(TopicNode &node, int depth, const QSet<QString> &expanded, std::vector<FlatNode> &out);
 

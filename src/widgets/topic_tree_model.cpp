@@ -55,17 +55,17 @@ QVariant TopicTreeModel::data(const QModelIndex &index, int role) const
     switch (role) {
     case Qt::DisplayRole:
     case NameRole:
-        return node.name;
+        return node.name().toString();
     case PathRole:
-        return node.path;
+        return node.path().toString();
     case DepthRole:
         return row.depth;
     case HasChildrenRole:
         return !node.children.empty();
     case ExpandedRole:
-        return m_expanded.contains(node.path);
+        return m_expanded.contains(node.path().toString());
     case SelectedRole:
-        return !m_selectedPath.isNull() && node.path == m_selectedPath;
+        return !m_selectedPath.isNull() && node.path() == m_selectedPath;
     case HasOwnRecordRole:
         return bool(node.latest);
     case TopicCountRole:
@@ -87,8 +87,8 @@ QVariant TopicTreeModel::data(const QModelIndex &index, int role) const
         return preview.cut ? preview.text + u'\u2026' : preview.text;
     }
     case UnrollRole:
-        return !m_lastExpanded.isNull() && node.path.size() > m_lastExpanded.size()
-            && node.path.startsWith(m_lastExpanded) && node.path[m_lastExpanded.size()] == u'/'
+        return !m_lastExpanded.isNull() && node.path().size() > m_lastExpanded.size()
+            && node.path().startsWith(m_lastExpanded) && node.path()[m_lastExpanded.size()] == u'/'
             && m_sinceLastExpansion.isValid() && m_sinceLastExpansion.elapsed() < kUnrollWindowMs;
     default:
         return {};
@@ -187,7 +187,7 @@ void TopicTreeModel::setExpanded(const QString &path, bool expanded)
         m_sinceLastExpansion.invalidate();
     }
     relayout([&path](const detail::TopicNode &, const detail::TopicNode &next) {
-        return next.path == path ? &kExpansionRoles : nullptr;
+        return next.path() == path ? &kExpansionRoles : nullptr;
     });
 }
 
@@ -219,7 +219,7 @@ void TopicTreeModel::refresh()
         const bool rowsAppear = std::any_of(
             update.delta.created.begin(), update.delta.created.end(), [this](const detail::TopicNode *created) {
                 const detail::TopicNode *parent = created->parent;
-                return parent == m_cache.root() || (isShown(parent) && m_expanded.contains(parent->path));
+                return parent == m_cache.root() || (isShown(parent) && m_expanded.contains(parent->path().toString()));
             });
         const QSet<const detail::TopicNode *> records(update.delta.records.begin(), update.delta.records.end());
         if (rowsAppear) {
@@ -258,7 +258,7 @@ void TopicTreeModel::relayout(const RowChanged &changed)
     // Rows keep their identity by path. Skip the common head and tail, then match the rest in one pass.
     const std::size_t oldSize = m_rows.size();
     const std::size_t newSize = next.size();
-    auto samePath = [&](std::size_t o, std::size_t n) { return m_rows[o].node->path == next[n].node->path; };
+    auto samePath = [&](std::size_t o, std::size_t n) { return m_rows[o].node->path() == next[n].node->path(); };
     std::size_t head = 0;
     while (head < oldSize && head < newSize && samePath(head, head))
         ++head;
@@ -280,13 +280,14 @@ void TopicTreeModel::relayout(const RowChanged &changed)
     std::vector<std::size_t> targets;
     bool reordered = false;
     if (head < oldEnd && head < newEnd) {
-        QHash<QString, std::size_t> newIndex;
+        // Views into the topics of the old and the new nodes, both alive until the relayout ends.
+        QHash<QStringView, std::size_t> newIndex;
         newIndex.reserve(qsizetype(newEnd - head));
         for (std::size_t i = head; i < newEnd; ++i)
-            newIndex.insert(next[i].node->path, i);
+            newIndex.insert(next[i].node->path(), i);
         std::size_t lastMatch = 0;
         for (std::size_t o = head; o < oldEnd; ++o) {
-            const auto it = newIndex.constFind(m_rows[o].node->path);
+            const auto it = newIndex.constFind(m_rows[o].node->path());
             if (it == newIndex.constEnd())
                 continue;
             reordered = reordered || *it < lastMatch;
