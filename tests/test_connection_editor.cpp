@@ -28,12 +28,12 @@ const ConnectionProfile &existing()
 // The window with one stored profile (and its password, when given), the editor open on it.
 ScreenFixture::Prepare storingExisting(const QString &password = {}, const QString &language = {})
 {
-    return [password, language](StorageService &storage) {
-        blockingWait(storage.saveProfile(existing()));
+    return [password, language](TempStorage &storage) {
+        blockingWait(storage->saveProfile(existing()));
         if (!password.isEmpty())
-            blockingWait(storage.writePassword(kExistingId, password));
+            blockingWait(storage->writePassword(kExistingId, password));
         if (!language.isEmpty())
-            blockingWait(storage.setLocale(language));
+            blockingWait(storage->setLocale(language));
     };
 }
 

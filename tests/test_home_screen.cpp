@@ -4,10 +4,12 @@
 #include "providers/active_profile_id_notifier.h"
 #include "providers/connections_notifier.h"
 #include "support/await_task.h"
+#include "support/keyring_lock.h"
 #include "support/screen_fixture.h"
 #include "widgets/profile_list_model.h"
 
 #include <QAbstractItemModelTester>
+#include <QFile>
 #include <QQmlExtensionPlugin>
 #include <QSignalSpy>
 #include <QTcpServer>
@@ -27,11 +29,11 @@ ConnectionProfile profile(const QString &name, int subscriptions = 0)
 
 ScreenFixture::Prepare storing(QList<ConnectionProfile> profiles, const QString &language = {})
 {
-    return [profiles, language](StorageService &storage) {
+    return [profiles, language](TempStorage &storage) {
         for (const ConnectionProfile &p : profiles)
-            blockingWait(storage.saveProfile(p));
+            blockingWait(storage->saveProfile(p));
         if (!language.isEmpty())
-            blockingWait(storage.setLocale(language));
+            blockingWait(storage->setLocale(language));
     };
 }
 
@@ -177,6 +179,32 @@ private slots:
         for (const char *russian :
             {"Подключения", "Добавить подключение", "Подписки · 2", "Изменить", "Удалить", "Продолжить", "Настройки"})
             QVERIFY2(texts.contains(QString::fromUtf8(russian)), russian);
+    }
+
+    void repairedBoxIsReportedOnceTheHomeScreenShows()
+    {
+        ScreenFixture ui([](TempStorage &storage) {
+            blockingWait(storage->setThemeMode(QStringLiteral("light")));
+            QFile file(storage.filePath(QStringLiteral("settings.box")));
+            QVERIFY(file.open(QIODevice::Append));
+            file.write("\x07torn frame");
+            file.close();
+            storage.reopen();
+        });
+        QCOMPARE(ui.waitForNotice(QStringLiteral("A damaged file was repaired")),
+                 QStringLiteral("A damaged file was repaired; a copy was kept: settings"));
+    }
+
+    void lockedKeyringKeepsTheProfileAndSaysWhy()
+    {
+        ScreenFixture ui(storing({profile(QStringLiteral("Kept"))}));
+        KeyringLock lock;
+        ui.click(QStringLiteral("deleteButton"));
+        QTest::qWait(300); // the dialog's opening transition
+        ui.click(QStringLiteral("confirmYes"));
+        QCOMPARE(ui.waitForNotice(QStringLiteral("The system keyring is locked")).isEmpty(), false);
+        QCOMPARE(ui.storage().listProfiles().size(), 1);
+        QCOMPARE(ui.items(QStringLiteral("connectionCard")).size(), 1);
     }
 
     // The card list follows the profile list with minimal changes, so only an inserted card plays its entrance.

@@ -30,7 +30,7 @@ class SettingsScreenTest : public QObject
 private slots:
     void darkRestylesAtOnce()
     {
-        ScreenFixture ui([](StorageService &storage) { blockingWait(storage.setThemeMode(QStringLiteral("light"))); });
+        ScreenFixture ui([](TempStorage &storage) { blockingWait(storage->setThemeMode(QStringLiteral("light"))); });
         QVERIFY(openSettings(ui));
         QVERIFY(!ui.scope().colors()->dark());
 
@@ -44,7 +44,7 @@ private slots:
 
     void russianRetextsThisScreenAtOnceAndSystemForgetsIt()
     {
-        ScreenFixture ui([](StorageService &storage) { blockingWait(storage.setLocale(QStringLiteral("en"))); });
+        ScreenFixture ui([](TempStorage &storage) { blockingWait(storage->setLocale(QStringLiteral("en"))); });
         QVERIFY(openSettings(ui));
         ui.choose(QStringLiteral("languageChoiceBox"), QStringLiteral("Русский"));
         QCOMPARE(text(ui, QStringLiteral("settingsTitle")), QStringLiteral("Настройки"));

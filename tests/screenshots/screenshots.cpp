@@ -69,7 +69,7 @@ int main(int argc, char *argv[])
         for (const QString language : {QStringLiteral("en"), QStringLiteral("ru")}) {
             const QString suffix
                 = QLatin1Char('-') + theme + (language == QLatin1String("en") ? QString() : QStringLiteral("-ru"));
-            ScreenFixture ui([&](StorageService &storage) { storeSamples(storage, theme, language); }, loadBuildInfo());
+            ScreenFixture ui([&](TempStorage &storage) { storeSamples(*storage, theme, language); }, loadBuildInfo());
             ok &= save(ui, out.filePath(QStringLiteral("home") + suffix + QStringLiteral(".png")));
 
             // The editor of the profile with subscriptions, tall enough to show the whole form.

@@ -7,7 +7,7 @@
 ScreenFixture::ScreenFixture(const Prepare &prepare, std::optional<BuildInfo> buildInfo)
 {
     if (prepare)
-        prepare(*m_storage);
+        prepare(m_storage);
     m_scope = std::make_unique<AppScope>(m_storage.get(), std::move(buildInfo));
     AppScope::setQmlInstance(m_scope.get());
     m_engine = std::make_unique<QQmlApplicationEngine>();
@@ -204,14 +204,14 @@ void ScreenFixture::choose(const QString &comboName, const QString &text)
     QTest::qWait(300); // and its closing one
 }
 
-QString ScreenFixture::waitForNotice(const QString &prefix)
+QString ScreenFixture::waitForNotice(const QString &part)
 {
     QString shownText;
     QTest::qWaitFor(
         [&] {
             const QList<QQuickItem *> notices = items(QStringLiteral("noticeText"));
             shownText = notices.isEmpty() ? QString() : notices.constFirst()->property("text").toString();
-            return shownText.startsWith(prefix);
+            return shownText.contains(part);
         },
         20000);
     return shownText;

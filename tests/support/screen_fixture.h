@@ -19,8 +19,9 @@
 class ScreenFixture
 {
 public:
-    // Runs before the state container starts, so it can store profiles and settings.
-    using Prepare = std::function<void(StorageService &)>;
+    // Runs before the state container starts, so it can store profiles and settings (or damage a box and
+    // reopen the storage, as at a start after a crash).
+    using Prepare = std::function<void(TempStorage &)>;
 
     explicit ScreenFixture(const Prepare &prepare = {}, std::optional<BuildInfo> buildInfo = testBuildInfo());
     ~ScreenFixture();
@@ -43,8 +44,8 @@ public:
     void key(Qt::Key key);
     // Opens the drop-down called `comboName` and clicks its choice showing `text`.
     void choose(const QString &comboName, const QString &text);
-    // Waits for the window's notice bar to show a text starting with `prefix`; the text shown.
-    [[nodiscard]] QString waitForNotice(const QString &prefix);
+    // Waits for the window's notice bar to show a text containing `part`; the text shown.
+    [[nodiscard]] QString waitForNotice(const QString &part);
 
     // The texts of every visible Label, Text and control under the current screen (and open popups).
     [[nodiscard]] QStringList visibleTexts() const;
