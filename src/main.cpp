@@ -2,7 +2,9 @@
 #include "app/app_scope.h"
 #include "app/command_line.h"
 #include "app/display_check.h"
+#include "app/single_instance.h"
 #include "app/system_color_scheme.h"
+#include "app/theme_colors.h"
 #include "app/toolkit_translations.h"
 #include "app/window_options.h"
 #include "app/window_placement.h"
@@ -14,7 +16,6 @@
 #include <QApplication>
 #include "utils/blocking_wait.h"
 #include <QIcon>
-#include <QMessageBox>
 #include <QQmlApplicationEngine>
 #include <QQmlExtensionPlugin>
 #include <QProcessEnvironment>
@@ -26,14 +27,23 @@ Q_IMPORT_QML_PLUGIN(TorvikPlugin)
 
 namespace {
 
-// Tells the user why the program cannot start: one line on standard error and, on a real display, a dialog.
+// Tells the user why the program cannot start: one line on standard error and, on a real display, a small
+// window in the program's own look that ends the program when it is closed.
 void reportStartupFailure(const QString &reason)
 {
-    const QString line = QStringLiteral("TORVIK MQTT Client cannot start: ") + reason;
-    std::fprintf(stderr, "%s\n", qPrintable(line));
+    const QString title = QStringLiteral("TORVIK MQTT Client cannot start");
+    std::fprintf(stderr, "%s: %s\n", qPrintable(title), qPrintable(reason));
     const QString platform = QGuiApplication::platformName();
-    if (platform != QLatin1String("offscreen") && platform != QLatin1String("minimal"))
-        QMessageBox::critical(nullptr, QStringLiteral("TORVIK MQTT Client"), line);
+    if (platform == QLatin1String("offscreen") || platform == QLatin1String("minimal"))
+        return;
+    ThemeColors colors([] { return false; });
+    QQmlApplicationEngine engine;
+    engine.setInitialProperties({{QStringLiteral("colors"), QVariant::fromValue(&colors)},
+                                 {QStringLiteral("title_"), title},
+                                 {QStringLiteral("message"), reason}});
+    engine.load(QUrl(QStringLiteral("qrc:/Torvik/StartupErrorWindow.qml")));
+    if (!engine.rootObjects().isEmpty())
+        QGuiApplication::exec();
 }
 
 // The arguments as the operating system passed them, before the toolkit takes its own out.
@@ -68,6 +78,11 @@ int main(int argc, char *argv[])
     // The desktop entry's id: docks and task bars match the window to its entry and icon by it.
     app.setDesktopFileName(QStringLiteral("org.torvik.MqttClient"));
     app.setWindowIcon(QIcon(QStringLiteral(":/org.torvik.MqttClient.svg")));
+
+    // A start while the program runs brings the running window to the front and ends here, before the boxes.
+    SingleInstance instance(QDBusConnection::sessionBus(), QStringLiteral("org.torvik.MqttClient"));
+    if (instance.claim(std::chrono::seconds(3)) == SingleInstance::Claim::activated)
+        return 0;
 
     SecretStore secrets;
     StorageService storage(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation), secrets);
@@ -107,6 +122,7 @@ int main(int argc, char *argv[])
         reportStartupFailure(QStringLiteral("the main window could not be created."));
         return 1;
     }
+    instance.setWindow(window);
     prepareWindow(*window, options);
     // Watching from before the window is shown, so that its placement is not taken for a user's move.
     WindowStateWatcher watcher(*window, storage, *scope.saveWindowPos(), *scope.saveWindowSize(), true);

@@ -1,11 +1,38 @@
-// The program as a whole: its boxes in the documents folder, and a second instance refused with a clear message.
+// The program as a whole: its boxes in the documents folder, and a second instance refused with a clear message
+// when the running one cannot be asked to come to the front.
 #include "services/box/box.h"
+#include "services/secret_store.h"
+#include "services/storage_service.h"
+#include "utils/blocking_wait.h"
 
 #include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+#include <cstdio>
+
+namespace {
+
+// Set in the child that writes until it is killed: the folder of its boxes.
+const char *const kWriterDirVar = "TORVIK_TEST_WRITER_DIR";
+
+// The child's whole run: stores window rectangles (i, i, i, i) for i = 1, 2, ... and prints i once the
+// write has completed, until it is killed.
+int runWriter(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    SecretStore secrets;
+    StorageService storage(qEnvironmentVariable(kWriterDirVar), secrets);
+    blockingWait(storage.init());
+    for (int i = 1;; ++i) {
+        blockingWait(storage.setWindowRect(i, i, i, i));
+        std::printf("%d\n", i);
+        std::fflush(stdout);
+    }
+}
+
+} // namespace
 
 class AppProcessTest : public QObject
 {
@@ -22,7 +49,9 @@ private:
     }
 
 private slots:
-    void firstInstanceOwnsTheBoxesSecondIsRefused()
+    // The first instance is off the session bus, so it cannot answer the activation call: the box lock is
+    // what keeps the second away.
+    void unansweringFirstInstanceKeepsTheBoxesSecondIsRefused()
     {
         QTemporaryDir home;
         const QString documents = home.filePath(QStringLiteral("Documents"));
@@ -30,7 +59,10 @@ private slots:
         box::Box::open(documents, QStringLiteral("settings"))->put(QStringLiteral("themeMode"), QStringLiteral("dark"));
 
         QProcess first;
-        first.setProcessEnvironment(environmentWithHome(home.path()));
+        QProcessEnvironment offTheBus = environmentWithHome(home.path());
+        offTheBus.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
+        offTheBus.remove(QStringLiteral("DISPLAY")); // no bus can be started for it either
+        first.setProcessEnvironment(offTheBus);
         first.start(QStringLiteral(TORVIK_APP_PATH), {});
         QVERIFY(first.waitForStarted());
         const QStringList files{QStringLiteral("profiles.box"), QStringLiteral("subscriptions.box"),
@@ -64,6 +96,36 @@ private slots:
         first.waitForFinished();
     }
 
+    // Killed in the middle of its writes, the program loses none that it completed: the next start reads
+    // them all, at most with the one write in progress cut off.
+    void killedWriterLosesNoCompletedWrite()
+    {
+        QTemporaryDir dir;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QString::fromLatin1(kWriterDirVar), dir.path());
+        QProcess writer;
+        writer.setProcessEnvironment(env);
+        writer.start(QCoreApplication::applicationFilePath(), {});
+        QVERIFY(writer.waitForStarted());
+        QByteArray output;
+        QTRY_VERIFY_WITH_TIMEOUT((output += writer.readAllStandardOutput()).count('\n') >= 200, 30000);
+        writer.kill();
+        QVERIFY(writer.waitForFinished());
+        output += writer.readAllStandardOutput();
+        const QList<QByteArray> lines = output.left(output.lastIndexOf('\n')).split('\n');
+        const double completed = lines.last().toDouble();
+        QVERIFY(completed >= 200);
+
+        SecretStore secrets;
+        StorageService restarted(dir.path(), secrets);
+        blockingWait(restarted.init());
+        for (const std::optional<double> value :
+             {restarted.windowX(), restarted.windowY(), restarted.windowW(), restarted.windowH()}) {
+            QVERIFY(value);
+            QVERIFY2(*value >= completed && *value <= completed + 1, qPrintable(QString::number(*value)));
+        }
+    }
+
     void unwritableDocumentsFolderIsReported()
     {
         QTemporaryDir home;
@@ -82,5 +144,13 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(AppProcessTest)
+int main(int argc, char *argv[])
+{
+    if (qEnvironmentVariableIsSet(kWriterDirVar))
+        return runWriter(argc, argv);
+    QCoreApplication app(argc, argv);
+    AppProcessTest test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
 #include "test_app_process.moc"

@@ -2,11 +2,16 @@
 #include "services/box/box.h"
 #include "services/box/frame_codec.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTemporaryFile>
 #include <QTest>
 #include <csignal>
+#include <cstdio>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace box;
 
@@ -53,6 +58,41 @@ QList<qint64> frameOffsets(const QByteArray &log)
     }
     return offsets;
 }
+
+// Permission bits of a file.
+int modeOf(const QString &path)
+{
+    struct stat st {};
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 0777) : -1;
+}
+
+// Collects what this process writes to standard error while it lives.
+class StderrCapture
+{
+public:
+    StderrCapture()
+    {
+        std::fflush(stderr);
+        m_file.open();
+        m_saved = ::dup(2);
+        ::dup2(m_file.handle(), 2);
+    }
+    ~StderrCapture()
+    {
+        std::fflush(stderr);
+        ::dup2(m_saved, 2);
+        ::close(m_saved);
+    }
+    [[nodiscard]] QString text()
+    {
+        std::fflush(stderr);
+        return QString::fromLocal8Bit(readFile(m_file.fileName()));
+    }
+
+private:
+    QTemporaryFile m_file;
+    int m_saved = -1;
+};
 
 // Limits the size of any file this process writes, making appends past `bytes` fail.
 class FileSizeLimit
@@ -200,6 +240,102 @@ private slots:
         QCOMPARE(readFile(boxFile(QStringLiteral("flip"))).size(), middle);
     }
 
+    // Opening a damaged box keeps a byte-identical copy of it, says so on standard error at once, and keeps
+    // every frame it can trust: those before the damage, and those after a frame that was skipped.
+    void damagedBoxIsCopiedAndRepaired_data()
+    {
+        QTest::addColumn<QString>("damage");
+        QTest::addColumn<int>("damagedFrame");
+        QTest::addColumn<QStringList>("kept");
+        QTest::newRow("bit flip in a middle frame") << "flip" << 1 << QStringList({"a"});
+        QTest::newRow("valid checksum, bad value layout") << "layout" << 1 << QStringList({"a", "c", "d"});
+        QTest::newRow("cut tail") << "cut" << 3 << QStringList({"a", "b", "c"});
+    }
+
+    void damagedBoxIsCopiedAndRepaired()
+    {
+        QFETCH(QString, damage);
+        QFETCH(int, damagedFrame);
+        QFETCH(QStringList, kept);
+        const QString name = QStringLiteral("damaged");
+        {
+            auto box = Box::open(m_dir.path(), name);
+            for (const char *key : {"a", "b", "c", "d"})
+                box->put(QString::fromLatin1(key), QStringLiteral("value of ") + QLatin1String(key));
+        }
+        QByteArray bytes = readFile(boxFile(name));
+        const QList<qint64> offsets = frameOffsets(bytes);
+        const qint64 at = offsets[damagedFrame];
+        if (damage == QLatin1String("flip")) {
+            bytes[at + 8] = char(bytes[at + 8] ^ 0x40);
+        } else if (damage == QLatin1String("layout")) {
+            // Text length one too long (length, kind, key length, "b", type: the field starts at byte 8),
+            // with the checksum made to match.
+            bytes[at + 8] = char(bytes[at + 8] + 1);
+            const qint64 end = offsets[damagedFrame + 1] - 4;
+            const quint32 crc = referenceCrc(bytes.mid(at, end - at));
+            for (int i = 0; i < 4; ++i)
+                bytes[end + i] = char(crc >> (8 * i));
+        } else {
+            bytes.chop(3);
+        }
+        writeFile(boxFile(name), bytes);
+
+        StderrCapture errors;
+        auto box = Box::open(m_dir.path(), name);
+        QStringList keys;
+        for (const auto &[key, value] : box->entries()) {
+            keys << std::get<QString>(key);
+            QCOMPARE(value, Value(QStringLiteral("value of ") + keys.last()));
+        }
+        QCOMPARE(keys, kept);
+        QVERIFY(box->recovery());
+        QCOMPARE(box->recovery()->offset, at);
+        const QString copy = box->recovery()->copyPath;
+        QVERIFY2(copy.startsWith(boxFile(name) + QStringLiteral(".damaged-")), qPrintable(copy));
+        QCOMPARE(readFile(copy), bytes);
+        QCOMPARE(modeOf(copy), 0600);
+        const QString line = errors.text();
+        for (const QString &part : {QStringLiteral("Recovering corrupted box."), QStringLiteral("\"damaged\""),
+                                    QStringLiteral("byte %1").arg(at), copy})
+            QVERIFY2(line.contains(part), qPrintable(line));
+
+        // Repaired once: the next start finds nothing to recover and keeps the same entries.
+        box->put(QStringLiteral("e"), QStringLiteral("value of e"));
+        box.reset();
+        box = Box::open(m_dir.path(), name);
+        QVERIFY(!box->recovery());
+        QCOMPARE(box->size(), kept.size() + 1);
+        QCOMPARE(QDir(m_dir.path()).entryList({name + QStringLiteral(".box.damaged-*")}).size(), 1);
+    }
+
+    void newFilesAreOwnerOnly()
+    {
+        auto box = Box::open(m_dir.path(), QStringLiteral("private"));
+        box->put(QStringLiteral("k"), QStringLiteral("v"));
+        QCOMPARE(modeOf(boxFile(QStringLiteral("private"))), 0600);
+        QCOMPARE(modeOf(m_dir.filePath(QStringLiteral("private.lock"))), 0600);
+    }
+
+    // A failed compaction leaves the box usable: later writes land at the file's real end and survive.
+    void failedCompactionKeepsEveryWrite()
+    {
+        const QString name = QStringLiteral("nocompact");
+        {
+            auto box = Box::open(m_dir.path(), name);
+            // A folder where the compaction file would be created makes every compaction fail.
+            QVERIFY(QDir(m_dir.path()).mkdir(name + QLatin1String(Box::kCompactionExtension)));
+            for (int i = 0; i < 70; ++i)
+                box->put(QStringLiteral("k"), std::int64_t(i));
+            box->put(QStringLiteral("last"), true);
+            QCOMPARE(box->staleCount(), 69);
+        }
+        auto box = Box::open(m_dir.path(), name);
+        QVERIFY(!box->recovery());
+        QCOMPARE(*box->get(QStringLiteral("k")), Value(std::int64_t(69)));
+        QCOMPARE(*box->get(QStringLiteral("last")), Value(true));
+    }
+
     void leftoverCompactionFiles()
     {
         {
@@ -237,6 +373,7 @@ private slots:
             box->remove(QStringLiteral("key399")); // stale 61, 399 live: 61 / 399 > 0.15
             QCOMPARE(box->staleCount(), 0);
             QCOMPARE(frameOffsets(readFile(boxFile(QStringLiteral("compact")))).size(), 399);
+            QCOMPARE(modeOf(boxFile(QStringLiteral("compact"))), 0600);
             expected = box->entries();
             box->put(QStringLiteral("after"), true); // appends after the compacted log
             expected = box->entries();
@@ -324,7 +461,9 @@ private slots:
             QVERIFY2(error.isEmpty(), "opening should have failed");
             QVERIFY(std::holds_alternative<Unsupported>(*box->get(QStringLiteral("k"))));
         } catch (const BoxError &e) {
-            QCOMPARE(QString::fromUtf8(e.what()), error);
+            // The reason, then which box and where.
+            QCOMPARE(QString::fromUtf8(e.what()),
+                     error + QStringLiteral(" Box \"foreign\" (%1), frame at byte 0.").arg(boxFile(QStringLiteral("foreign"))));
         }
     }
 };

@@ -1,6 +1,8 @@
 #include "providers/messages_notifier.h"
 
 #include <QElapsedTimer>
+#include <QRandomGenerator>
+#include <QSet>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
@@ -59,6 +61,7 @@ private slots:
     void keptPathsFollowDeletionsClearAndReset();
     void clearDropsScheduledRecords();
     void atMostOneSnapshotPer100ms();
+    void payloadBytesAreCapped();
 };
 
 void TestMessageStore::flush_data()
@@ -274,6 +277,64 @@ void TestMessageStore::atMostOneSnapshotPer100ms()
         QVERIFY2(gapMs >= 100, qPrintable(QString("snapshots %1 ms apart").arg(gapMs)));
     }
     QCOMPARE(qsizetype(store.value()->records->size()), qsizetype(sent));
+}
+
+// Bytes of the records the queue or a list holds, each record once.
+qint64 heldBytes(const MessagesState &state)
+{
+    QSet<const MqttMessageRecord *> held;
+    for (const auto &record : *state.records)
+        held.insert(record.get());
+    for (const auto &entry : *state.byTopic) {
+        for (const auto &record : entry.records)
+            held.insert(record.get());
+    }
+    qint64 bytes = 0;
+    for (const MqttMessageRecord *record : held)
+        bytes += record->payload.size();
+    return bytes;
+}
+
+// Three camera snapshots of 200 MiB on one topic, then a stream of 256 KiB payloads over 1000 topics: the store never
+// holds more than 512 MiB of payload and every topic keeps its newest record. (The payloads share untouched buffers:
+// they cost address space, not memory.)
+void TestMessageStore::payloadBytesAreCapped()
+{
+    MessagesNotifier store;
+    const QByteArray snapshot(200 << 20, Qt::Uninitialized);
+    MqttMessageBatch snapshots;
+    for (int i = 0; i < 3; ++i)
+        snapshots.append(record(QStringLiteral("camera"), snapshot));
+    store.onMessages(snapshots);
+    store.flush();
+    auto state = store.value();
+    QVERIFY(heldBytes(*state) <= MessagesNotifier::maxPayloadBytes);
+    QCOMPARE(state->byTopic->find("camera")->size(), 2u);
+    QCOMPARE(state->byTopic->find("camera")->front(), snapshots.back());
+    QCOMPARE(state->records->front(), snapshots.back());
+
+    const QByteArray reading(256 << 10, Qt::Uninitialized);
+    QHash<QString, MqttMessageRecordPtr> newest{{"camera", snapshots.back()}};
+    QRandomGenerator random(3);
+    int shortenedFlushes = 0;
+    for (int flush = 0; flush < 40; ++flush) {
+        MqttMessageBatch batch;
+        for (int i = 0; i < 100; ++i) {
+            batch.append(record(QStringLiteral("sensor/%1").arg(random.bounded(1000)), reading));
+            newest.insert(batch.back()->topic, batch.back());
+        }
+        store.onMessages(batch);
+        store.flush();
+        state = store.value();
+        QVERIFY(heldBytes(*state) <= MessagesNotifier::maxPayloadBytes);
+        for (auto it = newest.cbegin(); it != newest.cend(); ++it)
+            QCOMPARE(state->byTopic->find(it.key())->front(), it.value());
+        // A list that lost records to the cap is reported, so that the tree updates its counts.
+        if (state->byTopic->find("camera")->size() == 1 && state->dirtyTopics.contains("camera"))
+            ++shortenedFlushes;
+    }
+    QCOMPARE(shortenedFlushes, 1);
+    QVERIFY(heldBytes(*state) > MessagesNotifier::maxPayloadBytes - 2 * reading.size());
 }
 
 QTEST_GUILESS_MAIN(TestMessageStore)

@@ -104,6 +104,7 @@ private slots:
     void quitNeverPublishesTheWill_data();
     void quitNeverPublishesTheWill();
     void floodThroughStalledHandOver();
+    void refusedResubscribeIsReported();
     void shownAddressesCarryNoCredentials_data();
     void shownAddressesCarryNoCredentials();
 };
@@ -340,6 +341,29 @@ void TestMqttSessionEdges::floodThroughStalledHandOver()
     }
     QCOMPARE(next, count);
     QVERIFY2(own > firstBatch, qPrintable(QStringLiteral("own at %1, first batch %2").arg(own).arg(firstBatch)));
+    QVERIFY(awaitTask(service.disconnect()) == std::nullopt);
+}
+
+// After an automatic reconnect the broker refuses the filters subscribed again: the log says so as an
+// error, and the state is what happened (the link is up again).
+void TestMqttSessionEdges::refusedResubscribeIsReported()
+{
+    FakeBroker broker({}, true);
+    ConnectionProfile profile = profileFor(broker.port());
+    profile.autoReconnect = true;
+    MqttService service;
+    QSignalSpy stateSpy(&service, &MqttService::stateChanged);
+    QSignalSpy logSpy(&service, &MqttService::logLine);
+    QCOMPARE(awaitTask(service.connect(profile, std::nullopt)), std::nullopt);
+    service.subscribe(QStringLiteral("a/b"), 1);
+    service.subscribe(QStringLiteral("c/#"), 0);
+    broker.dropConnection();
+    QTRY_COMPARE_WITH_TIMEOUT(states(stateSpy).count(S::connected), 3, 10000);
+    QCOMPARE(states(stateSpy), (QList<S>{S::connecting, S::connected, S::reconnecting, S::connected, S::connected}));
+    QStringList lines;
+    for (const QList<QVariant> &call : logSpy)
+        lines << call.at(0).toString();
+    QVERIFY2(lines.contains(QStringLiteral("v3 subscribe again failed: the broker refused a/b")), qPrintable(lines.join('|')));
     QVERIFY(awaitTask(service.disconnect()) == std::nullopt);
 }
 

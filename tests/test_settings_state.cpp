@@ -6,12 +6,17 @@
 
 #include <QCoroTask>
 #include <QFileInfo>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQmlExtensionPlugin>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <csignal>
 #include <memory>
 #include <sys/resource.h>
+
+Q_IMPORT_QML_PLUGIN(TorvikPlugin)
 
 using namespace Settings;
 
@@ -171,6 +176,51 @@ private slots:
         scope.locale()->set(QString()); // QML's way to choose none
         QCOMPARE(scope.locale()->value(), std::nullopt);
         QVERIFY(!f.storage->settingsBox().contains(QStringLiteral("locale")));
+    }
+
+    // A value from QML that the setting cannot hold raises an error there and is neither kept nor stored.
+    void settersRefuseValuesTheSettingCannotHold_data()
+    {
+        QTest::addColumn<QString>("call");
+        QTest::addColumn<QString>("key");
+        QTest::newRow("theme: no member") << "App.theme.set(7)" << "themeMode";
+        QTest::newRow("view mode: negative") << "App.viewMode.set(-1)" << "viewMode";
+        QTest::newRow("flash colour: no member") << "App.flashColor.set(42)" << "flashColor";
+        QTest::newRow("flash background: a name") << "App.flashBg.set('teal')" << "flashBg";
+        QTest::newRow("tree font size: NaN") << "App.treeFontSize.set(NaN)" << "treeFontSize";
+    }
+
+    void settersRefuseValuesTheSettingCannotHold()
+    {
+        QFETCH(QString, call);
+        QFETCH(QString, key);
+        Fixture f;
+        AppScope scope(f.storage.get());
+        AppScope::setQmlInstance(&scope);
+        QQmlEngine engine;
+        QQmlComponent component(&engine);
+        component.setData(QStringLiteral("import QtQml\nimport Torvik\nQtObject {\n"
+                                         "    function run() { try { %1; return '' } catch (e) { return e.message } }\n}")
+                              .arg(call)
+                              .toUtf8(),
+                          QUrl());
+        std::unique_ptr<QObject> view(component.create());
+        QVERIFY2(view, qPrintable(component.errorString()));
+        const QList<QVariant> before{QVariant::fromValue(scope.theme()->value()), scope.viewMode()->property("value"),
+                                     scope.flashColor()->property("value"), scope.flashBg()->choice(),
+                                     scope.treeFontSize()->value()};
+
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("a setting was refused: .+")));
+        QVariant error;
+        QMetaObject::invokeMethod(view.get(), "run", Q_RETURN_ARG(QVariant, error));
+        QVERIFY2(!error.toString().isEmpty(), "no error raised");
+
+        const QList<QVariant> after{QVariant::fromValue(scope.theme()->value()), scope.viewMode()->property("value"),
+                                    scope.flashColor()->property("value"), scope.flashBg()->choice(),
+                                    scope.treeFontSize()->value()};
+        QCOMPARE(after, before);
+        QVERIFY(!f.storage->settingsBox().contains(key));
+        AppScope::setQmlInstance(nullptr);
     }
 
     void failedWriteKeepsNewValueAndReachesCaller()

@@ -1,4 +1,5 @@
 // The storage service over its boxes: settings readers and writers, window geometry, kinds.
+#include "app/app_scope.h"
 #include "support/temp_storage.h"
 
 #include <QTest>
@@ -90,6 +91,23 @@ private slots:
         QVERIFY(!storage().windowX());
         QCOMPARE(storage().windowY(), std::optional<double>(25));
         QVERIFY(!storage().activeProfileId());
+    }
+
+    // A box repaired while opening is named to the views for this start only.
+    void repairedBoxesAreListedForThisStart()
+    {
+        blockingWait(storage().setThemeMode(QStringLiteral("dark")));
+        QFile settings(m_storage->filePath(QStringLiteral("settings.box")));
+        QVERIFY(settings.open(QIODevice::Append));
+        settings.write("\x30\x00\x00", 3); // the start of a frame that never got written
+        settings.close();
+
+        m_storage->reopen();
+        QCOMPARE(storage().recoveries(), QStringList{"settings"});
+        QCOMPARE(AppScope(m_storage->get()).recoveries(), QStringList{"settings"});
+        QCOMPARE(storage().themeMode(), std::optional<QString>(QStringLiteral("dark")));
+        m_storage->reopen();
+        QCOMPARE(storage().recoveries(), QStringList());
     }
 
     void failedWriteReachesTheCaller()

@@ -4,9 +4,16 @@
 #include "widgets/topic_tree_model.h"
 
 #include <QAbstractItemModelTester>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
 #include <QRandomGenerator>
 #include <QSignalSpy>
 #include <QTest>
+#include <QtQml/QQmlExtensionPlugin>
+
+Q_IMPORT_QML_PLUGIN(TorvikPlugin)
 
 namespace {
 
@@ -61,7 +68,14 @@ public:
                         rows[i] = rowValues(m_model, i);
                 });
         connect(&model, &QAbstractItemModel::modelReset, this, [this] { rows = allRows(m_model); });
-        connect(&model, &QAbstractItemModel::rowsMoved, this, [] { QFAIL("rows are never moved"); });
+        connect(&model, &QAbstractItemModel::rowsMoved, this,
+                [this](const QModelIndex &, int first, int last, const QModelIndex &, int destination) {
+                    const QList<QVariantList> block = rows.mid(first, last - first + 1);
+                    rows.remove(first, last - first + 1);
+                    const int at = destination > last ? destination - int(block.size()) : destination;
+                    for (int i = 0; i < block.size(); ++i)
+                        rows.insert(at + i, block[i]);
+                });
     }
 
     QList<QVariantList> rows;
@@ -96,6 +110,7 @@ private slots:
         QAbstractItemModelTester tester(&f.model, QAbstractItemModelTester::FailureReportingMode::QtTest);
         ShadowRows shadow(f.model);
         QSignalSpy resets(&f.model, &QAbstractItemModel::modelReset);
+        QSignalSpy moves(&f.model, &QAbstractItemModel::rowsMoved);
         QRandomGenerator random(7);
         const QStringList segments{"a", "b", "", "c"};
         auto randomTopic = [&] {
@@ -111,7 +126,7 @@ private slots:
 
         qint64 clock = 1000;
         int flushes = 0;
-        for (int step = 0; step < 400; ++step) {
+        for (int step = 0; step < 2000; ++step) {
             const int op = int(random.bounded(100));
             if (op < 55) {
                 QStringList topics;
@@ -137,10 +152,11 @@ private slots:
             }
             QCOMPARE(shadow.rows, allRows(f.model));
         }
-        QVERIFY(flushes > 150);
+        QVERIFY(flushes > 750);
         QVERIFY(f.model.rowCount() > 0);
-        // Surviving rows reorder only when a full build sorts a top-level node that an update appended.
-        QVERIFY(resets.count() < flushes / 10);
+        // Surviving rows that a full build sorts anew move; nothing resets.
+        QCOMPARE(resets.count(), 0);
+        QVERIFY(moves.count() > 0);
     }
 
     void flushThatOnlyAddsMessagesReportsDataChanged()
@@ -165,9 +181,84 @@ private slots:
         QCOMPARE(changed[1][1].toModelIndex().row(), 1);
         QVERIFY(changed[1][2].value<QList<int>>().contains(TopicTreeModel::PreviewRole));
         QCOMPARE(f.model.data(f.model.index(0), TopicTreeModel::MessageCountRole), 3);
-        QCOMPARE(f.model.data(f.model.index(0), TopicTreeModel::LatestTimeRole).toDateTime().toMSecsSinceEpoch(),
-                 5000);
+        QCOMPARE(f.model.data(f.model.index(0), TopicTreeModel::LatestTimeRole).toDateTime().toMSecsSinceEpoch(), 5000);
         QCOMPARE(inserted.count() + removed.count() + reset.count(), 0);
+    }
+
+    // Updates append new topics; the next full build sorts them: a node moves with its visible descendants as one
+    // block, the rest stays.
+    void fullBuildMovesRowsIntoPlace()
+    {
+        ModelFixture f;
+        f.publish({"c", "x/1", "x/2"});
+        f.model.setExpanded("x", true);
+        f.publish({"b/1", "a", "d"});
+        f.model.setExpanded("b", true);
+        QCOMPARE(paths(f.model), (QStringList{"c", "x", "x/1", "x/2", "b", "b/1", "a", "d"}));
+
+        QSignalSpy moved(&f.model, &QAbstractItemModel::rowsMoved);
+        QSignalSpy reset(&f.model, &QAbstractItemModel::modelReset);
+        f.remove("d"); // a retained clear: the tree is built anew, sorted
+        QCOMPARE(paths(f.model), (QStringList{"a", "b", "b/1", "c", "x", "x/1", "x/2"}));
+        QCOMPARE(reset.count(), 0);
+        // c, x and its rows stay; a and the block b, b/1 move in front of them.
+        QCOMPARE(moved.count(), 2);
+        QCOMPARE(moved[0][1].toInt(), 6); // a
+        QCOMPARE(moved[0][2].toInt(), 6);
+        QCOMPARE(moved[1][1].toInt(), 5); // b with b/1
+        QCOMPARE(moved[1][2].toInt(), 6);
+    }
+
+    // A list scrolled down keeps its place and its delegates when a retained clear sorts the tree anew.
+    void scrolledListKeepsPlaceAcrossFullBuild()
+    {
+        ModelFixture f;
+        QStringList topics;
+        for (int i = 0; i < 300; ++i)
+            topics << QStringLiteral("t%1").arg(i, 3, 10, QChar(u'0'));
+        f.publish(topics);
+        f.publish({"a1", "a2"}); // appended after t299 until the next full build
+
+        QQmlEngine engine;
+        QQmlComponent component(&engine);
+        component.setData(R"(
+            import QtQuick
+            ListView {
+                width: 200; height: 400
+                delegate: Item { required property string path; width: 200; height: 20 }
+            })",
+                          QUrl());
+        QQuickWindow window;
+        window.resize(200, 400);
+        std::unique_ptr<QQuickItem> list(qobject_cast<QQuickItem *>(component.create()));
+        QVERIFY2(list, qPrintable(component.errorString()));
+        list->setParentItem(window.contentItem());
+        list->setProperty("model", QVariant::fromValue(&f.model));
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+
+        const auto itemAt = [&](int row) {
+            QMetaObject::invokeMethod(list.get(), "forceLayout");
+            QQuickItem *item = nullptr;
+            QMetaObject::invokeMethod(list.get(), "itemAtIndex", Q_RETURN_ARG(QQuickItem *, item), Q_ARG(int, row));
+            return item;
+        };
+        list->setProperty("contentY", 100 * 20);
+        QTRY_VERIFY(itemAt(100));
+        QQuickItem *shown = itemAt(100);
+        QCOMPARE(shown->property("path"), QStringLiteral("t100"));
+        const qreal contentY = list->property("contentY").toReal();
+        const qreal shownY = shown->y() - contentY;
+
+        QSignalSpy reset(&f.model, &QAbstractItemModel::modelReset);
+        f.remove("t299");
+        QCOMPARE(paths(f.model).mid(0, 3), (QStringList{"a1", "a2", "t000"}));
+        QCOMPARE(reset.count(), 0);
+        QCOMPARE(itemAt(102), shown);
+        QCOMPARE(shown->property("path"), QStringLiteral("t100"));
+        // Rows moved in above the view do not push the rows in view.
+        QCOMPARE(shown->y() - list->property("contentY").toReal(), shownY);
+        QCOMPARE(list->property("contentY").toReal(), contentY);
     }
 
     void newChildUnderExpandedNodeIsOneInsertion()
@@ -228,5 +319,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TreeRowModelTest)
+QTEST_MAIN(TreeRowModelTest)
 #include "test_tree_row_model.moc"

@@ -66,7 +66,7 @@ Page {
     }
 
     function save() {
-        const errors = ConnectionForm.validate(nameField.text, hostField.text, portField.text);
+        const errors = form.validate(nameField.text, hostField.text, portField.text);
         nameField.error = errors.name ? App.texts[errors.name] : "";
         hostField.error = errors.host ? App.texts[errors.host] : "";
         portField.error = errors.port ? App.texts[errors.port] : "";
@@ -443,6 +443,11 @@ Page {
                     regularExpression: /[0-9]*/
                 }
             }
+            // A password field tells assistive technology that it is one, and only bullets while hidden.
+            PasswordFieldGuard {
+                field: formField.password ? input : null
+                name: caption.text
+            }
             IconButton {
                 objectName: formField.fieldName + "Visibility"
                 visible: formField.password
@@ -481,7 +486,7 @@ Page {
             model: choiceField.choices
             textRole: "text"
             valueRole: "value"
-            currentIndex: indexOfValue(choiceField.value)
+            currentIndex: choiceField.choices.findIndex(choice => choice.value === choiceField.value)
             Accessible.name: choiceCaption.text
             onActivated: choiceField.chosen(currentValue)
         }

@@ -256,7 +256,7 @@ Page {
             model: choiceRow.choices
             textRole: "text"
             valueRole: "value"
-            currentIndex: indexOfValue(choiceRow.value)
+            currentIndex: choiceRow.choices.findIndex(choice => choice.value === choiceRow.value)
             Accessible.name: choiceTitle.text
             onActivated: choiceRow.chosen(currentValue)
         }
@@ -309,7 +309,7 @@ Page {
                 anchors.fill: circle
                 glowRadius: 5
                 cornerRadius: circle.radius + glowRadius
-                color: Qt.rgba(dot.swatch.r, dot.swatch.g, dot.swatch.b, 0.6)
+                color: Qt.rgba(dot.swatch.r, dot.swatch.g, dot.swatch.b, 0.6 * dot.swatch.a)
                 opacity: dot.selected ? 1 : 0
                 Behavior on opacity {
                     NumberAnimation {

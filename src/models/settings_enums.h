@@ -48,6 +48,16 @@ template<typename E>
     return QString::fromLatin1(QMetaEnum::fromType<E>().valueToKey(int(value)));
 }
 
+// Why `value` is no member of its enumeration (a number from QML that names none); empty for a member.
+template<typename E>
+[[nodiscard]] QString memberRefusal(E value)
+{
+    const QMetaEnum meta = QMetaEnum::fromType<E>();
+    if (meta.valueToKey(int(value)))
+        return {};
+    return QStringLiteral("%1 is no member of %2").arg(int(value)).arg(QLatin1String(meta.name()));
+}
+
 // The first member, in declaration order, whose name equals `name` exactly; none when no member does.
 template<typename E>
 [[nodiscard]] std::optional<E> enumFromName(const std::optional<QString> &name)

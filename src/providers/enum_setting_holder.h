@@ -20,6 +20,7 @@ protected:
     }
 
     QCoro::Task<void> write(E value) override { return (this->storage().*m_writer)(Settings::enumName(value)); }
+    [[nodiscard]] QString refusal(const E &value) const override { return Settings::memberRefusal(value); }
 
 private:
     Writer m_writer;

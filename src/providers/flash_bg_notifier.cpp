@@ -31,10 +31,19 @@ QColor FlashBgNotifier::color() const
 
 void FlashBgNotifier::set(const QVariant &choice)
 {
-    if (choice.isNull())
+    if (choice.isNull()) {
         launch(assign(std::nullopt));
-    else
-        launch(assign(Settings::FlashColorChoice(choice.toInt())));
+        return;
+    }
+    bool isNumber = false;
+    const int member = choice.toInt(&isNumber);
+    // Anything but a member's number (a name, a text) is refused as no member.
+    launch(assign(Settings::FlashColorChoice(isNumber ? member : -1)));
+}
+
+QString FlashBgNotifier::refusal(const std::optional<Settings::FlashColorChoice> &choice) const
+{
+    return choice ? Settings::memberRefusal(*choice) : QString();
 }
 
 QCoro::Task<void> FlashBgNotifier::write(std::optional<Settings::FlashColorChoice> choice)

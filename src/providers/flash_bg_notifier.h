@@ -28,6 +28,7 @@ public:
 
 protected:
     QCoro::Task<void> write(std::optional<Settings::FlashColorChoice> choice) override;
+    [[nodiscard]] QString refusal(const std::optional<Settings::FlashColorChoice> &choice) const override;
 
 private:
     static std::optional<Settings::FlashColorChoice> build(const StorageService &storage);

@@ -2,6 +2,9 @@
 
 #include <QSet>
 #include <algorithm>
+#include <functional>
+#include <limits>
+#include <queue>
 
 namespace {
 
@@ -66,6 +69,8 @@ void MessagesNotifier::flush()
             if (const auto *entry = m_byTopic->findEntry(record->topic)) {
                 if (entry->m_dirtyFlush == flushSerial)
                     dirty[size_t(entry->m_dirtyIndex)].second = false;
+                for (const auto &held : entry->records)
+                    m_listBytes -= held->payload.size();
                 m_byTopic->remove(record->topic);
                 structural = true;
                 removedAt.insert(record->topic, pushed);
@@ -76,8 +81,12 @@ void MessagesNotifier::flush()
         ++pushed;
         auto &entry = m_byTopic->findOrInsert(record->topic);
         entry.records.push_front(record);
-        if (qsizetype(entry.records.size()) > maxTopicRecords)
+        m_queueBytes += record->payload.size();
+        m_listBytes += record->payload.size();
+        if (qsizetype(entry.records.size()) > maxTopicRecords) {
+            m_listBytes -= entry.records.back()->payload.size();
             entry.records.pop_back();
+        }
         if (entry.m_dirtyFlush != flushSerial) {
             entry.m_dirtyFlush = flushSerial;
             entry.m_dirtyIndex = qsizetype(dirty.size());
@@ -88,8 +97,20 @@ void MessagesNotifier::flush()
 
     if (!removedAt.isEmpty())
         removeFromQueue(removedAt, pushed);
-    while (qsizetype(m_records->size()) > maxRecords)
+    while (qsizetype(m_records->size()) > maxRecords) {
+        m_queueBytes -= m_records->back()->payload.size();
         m_records->pop_back();
+    }
+    // The sum counts a record in both the queue and its list twice, so it is never less than what is held.
+    if (m_listBytes + m_queueBytes > maxPayloadBytes) {
+        for (TopicMap::Entry *entry : enforceByteCap()) {
+            if (entry->m_dirtyFlush != flushSerial) {
+                entry->m_dirtyFlush = flushSerial;
+                entry->m_dirtyIndex = qsizetype(dirty.size());
+                dirty.emplace_back(entry->topic, true);
+            }
+        }
+    }
 
     QStringList dirtyTopics;
     dirtyTopics.reserve(qsizetype(dirty.size()));
@@ -110,13 +131,101 @@ void MessagesNotifier::removeFromQueue(const QHash<QString, qsizetype> &removedA
     qsizetype index = 0;
     for (auto it = m_records->begin(); it != m_records->end(); ++it, ++index) {
         const auto removed = removedAt.constFind((*it)->topic);
-        if (removed != removedAt.cend() && index >= pushed - *removed)
+        if (removed != removedAt.cend() && index >= pushed - *removed) {
+            m_queueBytes -= (*it)->payload.size();
             continue;
+        }
         if (out != it)
             *out = std::move(*it);
         ++out;
     }
     m_records->erase(out, m_records->end());
+}
+
+// The records only a topic's list holds are older than everything in the queue (the queue keeps the newest records of
+// all): they go first, the oldest by time across topics. Then the queue's records go, oldest first, from the queue and
+// from their lists. A topic's newest record stays.
+QList<TopicMap::Entry *> MessagesNotifier::enforceByteCap()
+{
+    // Each topic's records in the queue are its newest ones: count them, and the bytes of those its list no longer
+    // holds.
+    QHash<TopicMap::Entry *, qsizetype> queued;
+    qint64 held = m_listBytes;
+    for (const auto &record : *m_records) {
+        TopicMap::Entry *entry = m_byTopic->findEntry(record->topic);
+        const qsizetype position = queued[entry]++;
+        if (position >= qsizetype(entry->records.size()))
+            held += record->payload.size();
+    }
+
+    QList<TopicMap::Entry *> shortened;
+    const auto shorten = [&](TopicMap::Entry *entry) {
+        if (shortened.isEmpty() || shortened.back() != entry)
+            shortened.append(entry);
+    };
+
+    // Records beyond the queued ones (and beyond the newest) in the lists, oldest first.
+    using Candidate = std::pair<qint64, TopicMap::Entry *>; // the time of the list's oldest record
+    std::priority_queue<Candidate, std::vector<Candidate>, std::greater<>> oldest;
+    const auto keeps = [&](TopicMap::Entry *entry) { return std::max<qsizetype>(queued.value(entry), 1); };
+    const auto timeOf = [](const MqttMessageRecordPtr &record) {
+        return record->time.isValid() ? record->time.toMSecsSinceEpoch() : std::numeric_limits<qint64>::min();
+    };
+    if (held > maxPayloadBytes) {
+        for (TopicMap::Entry &entry : *m_byTopic) {
+            if (qsizetype(entry.records.size()) > keeps(&entry))
+                oldest.emplace(timeOf(entry.records.back()), &entry);
+        }
+    }
+    while (held > maxPayloadBytes && !oldest.empty()) {
+        TopicMap::Entry *entry = oldest.top().second;
+        oldest.pop();
+        const qint64 bytes = entry->records.back()->payload.size();
+        entry->records.pop_back();
+        m_listBytes -= bytes;
+        held -= bytes;
+        shorten(entry);
+        if (qsizetype(entry->records.size()) > keeps(entry))
+            oldest.emplace(timeOf(entry->records.back()), entry);
+    }
+    if (held <= maxPayloadBytes)
+        return shortened;
+
+    // Every list now holds only queued records (or just its newest): the queue's oldest record of a topic is its list's
+    // last, or beyond it.
+    std::vector<bool> evicted(m_records->size(), false);
+    for (qsizetype i = qsizetype(m_records->size()) - 1; i >= 0 && held > maxPayloadBytes; --i) {
+        const MqttMessageRecordPtr &record = (*m_records)[std::size_t(i)];
+        TopicMap::Entry *entry = m_byTopic->findEntry(record->topic);
+        qsizetype &count = queued[entry];
+        const qsizetype position = --count;
+        if (position == 0)
+            continue;
+        const qint64 bytes = record->payload.size();
+        evicted[std::size_t(i)] = true;
+        m_queueBytes -= bytes;
+        if (position < qsizetype(entry->records.size())) {
+            entry->records.pop_back();
+            m_listBytes -= bytes;
+            shorten(entry);
+        }
+        held -= bytes;
+    }
+    qsizetype index = 0;
+    std::erase_if(*m_records, [&](const MqttMessageRecordPtr &) { return evicted[std::size_t(index++)]; });
+    return shortened;
+}
+
+void MessagesNotifier::countBytes()
+{
+    m_listBytes = 0;
+    for (const auto &entry : *m_byTopic) {
+        for (const auto &record : entry.records)
+            m_listBytes += record->payload.size();
+    }
+    m_queueBytes = 0;
+    for (const auto &record : *m_records)
+        m_queueBytes += record->payload.size();
 }
 
 void MessagesNotifier::clear()
@@ -135,6 +244,8 @@ void MessagesNotifier::replaceCollections(std::shared_ptr<const KeptPaths> keptP
     m_pending.clear();
     m_records = std::make_shared<MessageQueue>();
     m_byTopic = std::make_shared<TopicMap>();
+    m_listBytes = 0;
+    m_queueBytes = 0;
     publish(MessagesState{m_records, m_byTopic, std::move(keptPaths), m_state->revision + 1, {}, true});
 }
 
@@ -172,6 +283,7 @@ void MessagesNotifier::deleteSubtree(const QString &path, const QStringList &top
 
     m_records = std::move(records);
     m_byTopic = std::move(byTopic);
+    countBytes();
     publish(MessagesState{m_records, m_byTopic, std::move(keptPaths), m_state->revision + 1, {}, true});
 }
 

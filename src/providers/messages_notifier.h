@@ -11,9 +11,9 @@
 #include <optional>
 #include <vector>
 
-// The message store: keeps every record the session delivers, applies arrivals in batches at most every
-// 100 ms, bounds memory (200 records per topic, 5000 overall), treats an empty payload as the removal of
-// its topic, and publishes a new MessagesState snapshot after every change.
+// The message store: keeps every record the session delivers, applies arrivals in batches at most every 100 ms, bounds
+// memory (200 records per topic, 5000 overall, 512 MiB of payload), treats an empty payload as the removal of its
+// topic, and publishes a new MessagesState snapshot after every change.
 class MessagesNotifier : public QObject
 {
     Q_OBJECT
@@ -27,6 +27,9 @@ public:
     static constexpr int flushIntervalMs = 100;
     static constexpr qsizetype maxRecords = 5000;
     static constexpr qsizetype maxTopicRecords = 200;
+    // Payload bytes of the records held by the queue or a topic's list. Beyond it the oldest records go first, across
+    // topics; each topic keeps its newest record whatever its size.
+    static constexpr qint64 maxPayloadBytes = qint64(512) << 20;
 
     explicit MessagesNotifier(QObject *parent = nullptr);
     // Takes its records from `source`'s messagesReceived(const MqttMessageBatch &) signal (the MQTT service).
@@ -66,6 +69,9 @@ signals:
 private:
     void scheduleFlush();
     void removeFromQueue(const QHash<QString, qsizetype> &removedAt, qsizetype pushed);
+    // Drops the oldest records while more than maxPayloadBytes are held; returns the topics whose lists lost records.
+    QList<TopicMap::Entry *> enforceByteCap();
+    void countBytes();
     void replaceCollections(std::shared_ptr<const KeptPaths> keptPaths);
     void publish(MessagesState state);
 
@@ -74,6 +80,9 @@ private:
     std::shared_ptr<const MessagesState> m_state;
     std::vector<MqttMessageRecordPtr> m_pending;
     quint64 m_flushSerial = 0;
+    // Payload bytes in the topics' lists, and in the queue; a record in both counts in both.
+    qint64 m_listBytes = 0;
+    qint64 m_queueBytes = 0;
     bool m_toldEmpty = true;
     QTimer m_flushTimer;
 };

@@ -1,5 +1,6 @@
 #include "providers/setting_notifier.h"
 
+#include <QJSEngine>
 #include <QLoggingCategory>
 #include <exception>
 
@@ -21,6 +22,11 @@ QCoro::Task<void> SettingNotifier::finish(QCoro::Task<void> write)
 {
     try {
         co_await write;
+    } catch (const InvalidSetting &error) {
+        // Refused before anything is written, so still inside the QML call.
+        qCWarning(lcSettings) << "a setting was refused:" << error.what();
+        if (QJSEngine *engine = qjsEngine(this))
+            engine->throwError(QJSValue::RangeError, QString::fromUtf8(error.what()));
     } catch (const std::exception &error) {
         qCWarning(lcSettings) << "a setting could not be saved:" << error.what();
     }

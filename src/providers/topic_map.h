@@ -31,6 +31,7 @@ public:
         qsizetype m_dirtyIndex = 0;
     };
     using const_iterator = std::list<Entry>::const_iterator;
+    using iterator = std::list<Entry>::iterator;
 
     TopicMap() = default;
     TopicMap(const TopicMap &) = delete;
@@ -43,6 +44,8 @@ public:
     [[nodiscard]] const TopicRecords *find(const QString &topic) const;
     [[nodiscard]] const_iterator begin() const { return m_entries.cbegin(); }
     [[nodiscard]] const_iterator end() const { return m_entries.cend(); }
+    [[nodiscard]] iterator begin() { return m_entries.begin(); }
+    [[nodiscard]] iterator end() { return m_entries.end(); }
 
     // The topic's entry; a new topic is appended after all others with an empty list.
     Entry &findOrInsert(const QString &topic);

@@ -3,6 +3,7 @@
 #include "services/storage_service.h"
 
 #include <algorithm>
+#include <cmath>
 
 TreeFontSizeNotifier::TreeFontSizeNotifier(StorageService &storage, QObject *parent)
     : SettingHolder(storage, build(storage), parent)
@@ -23,4 +24,9 @@ QCoro::Task<void> TreeFontSizeNotifier::assign(double size)
 QCoro::Task<void> TreeFontSizeNotifier::write(double size)
 {
     return storage().setTreeFontSize(size);
+}
+
+QString TreeFontSizeNotifier::refusal(const double &size) const
+{
+    return std::isnan(size) ? QStringLiteral("The tree font size is not a number") : QString();
 }

@@ -19,12 +19,14 @@ public:
 
     explicit TreeFontSizeNotifier(StorageService &storage, QObject *parent = nullptr);
 
-    // Clamps the size to 10..22 first; the clamped size becomes the value and is what is stored.
+    // Clamps the size to 10..22 first; the clamped size becomes the value and is what is stored. A size
+    // that is not a number is refused.
     QCoro::Task<void> assign(double size);
     Q_INVOKABLE void set(double size) { launch(assign(size)); }
 
 protected:
     QCoro::Task<void> write(double size) override;
+    [[nodiscard]] QString refusal(const double &size) const override;
 
 private:
     static double build(const StorageService &storage);

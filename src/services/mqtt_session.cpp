@@ -635,16 +635,19 @@ QCoro::Task<void> MqttSession::subscribeAgainThenReport()
             const MqttInbox::CallGuard guard(*m_inbox);
             auto token = m_client->subscribe(mqtt::string_collection::create(topics), mqtt::iasync_client::qos_collection(qos));
             pending = waitFor(token, kConnackWait, [topics](const mqtt::token &done, Outcome &result) {
-                if (!result.ok)
+                const auto refused = [&](const std::string &topic) {
+                    result.ok = false;
+                    result.message = QStringLiteral("the broker refused %1").arg(QString::fromStdString(topic));
+                };
+                if (result.timedOut)
                     return;
+                // A single refused filter fails the whole request; several come back with a code each.
+                if (!result.ok)
+                    return refused(topics.front());
                 const std::vector<mqtt::ReasonCode> codes = done.get_subscribe_response().get_reason_codes();
-                for (size_t i = 0; i < codes.size() && i < topics.size(); ++i) {
-                    if (int(codes[i]) >= 0x80) {
-                        result.ok = false;
-                        result.message = QStringLiteral("the broker refused %1").arg(QString::fromStdString(topics[i]));
-                        return;
-                    }
-                }
+                for (size_t i = 0; i < codes.size() && i < topics.size(); ++i)
+                    if (int(codes[i]) >= 0x80)
+                        return refused(topics[i]);
             });
         } catch (const mqtt::exception &error) {
             failure = callError(error);

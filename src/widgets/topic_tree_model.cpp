@@ -2,6 +2,8 @@
 
 #include <QDateTime>
 #include <algorithm>
+#include <cstdint>
+#include <numeric>
 
 namespace {
 constexpr qint64 kUnrollWindowMs = 300;
@@ -274,13 +276,15 @@ void TopicTreeModel::relayout(const RowChanged &changed)
     const std::size_t oldEnd = oldSize - tail;
     const std::size_t newEnd = newSize - tail;
     std::vector<bool> survives(oldEnd - head, false);
+    // The new index of each surviving row, in the old order; whether it is out of order.
+    std::vector<std::size_t> targets;
+    bool reordered = false;
     if (head < oldEnd && head < newEnd) {
         QHash<QString, std::size_t> newIndex;
         newIndex.reserve(qsizetype(newEnd - head));
         for (std::size_t i = head; i < newEnd; ++i)
             newIndex.insert(next[i].node->path, i);
         std::size_t lastMatch = 0;
-        bool reordered = false;
         for (std::size_t o = head; o < oldEnd; ++o) {
             const auto it = newIndex.constFind(m_rows[o].node->path);
             if (it == newIndex.constEnd())
@@ -289,14 +293,7 @@ void TopicTreeModel::relayout(const RowChanged &changed)
             lastMatch = *it;
             previous[*it] = m_rows[o].node;
             survives[o - head] = true;
-        }
-        if (reordered) {
-            beginResetModel();
-            m_rows = std::move(next);
-            for (std::size_t i = 0; i < m_rows.size(); ++i)
-                m_rows[i].node->row = int(i);
-            endResetModel();
-            return;
+            targets.push_back(*it);
         }
     }
 
@@ -314,6 +311,8 @@ void TopicTreeModel::relayout(const RowChanged &changed)
         m_rows.erase(m_rows.begin() + std::ptrdiff_t(o), m_rows.begin() + std::ptrdiff_t(end));
         endRemoveRows();
     }
+    if (reordered)
+        moveRows(head, targets);
     for (std::size_t i = head; i < newEnd;) {
         if (previous[i]) {
             ++i;
@@ -345,6 +344,95 @@ void TopicTreeModel::relayout(const RowChanged &changed)
     }
     for (auto &[roles, rows] : changedRows)
         reportRows(std::move(rows), *roles);
+}
+
+// The rows from `first` on are the survivors of a relayout, `targets` their new indices in the same order. Rows that
+// are neighbours in both orders (a node with its visible descendants) move as one block; the longest increasing run of
+// blocks stays, every other block moves right behind the row that precedes it in the new order.
+void TopicTreeModel::moveRows(std::size_t first, const std::vector<std::size_t> &targets)
+{
+    const std::size_t count = targets.size();
+    // rank[k]: the place of the row at first + k among the survivors in the new order.
+    std::vector<std::size_t> byTarget(count);
+    std::iota(byTarget.begin(), byTarget.end(), std::size_t(0));
+    std::sort(byTarget.begin(), byTarget.end(), [&](std::size_t a, std::size_t b) { return targets[a] < targets[b]; });
+    std::vector<std::size_t> rank(count);
+    for (std::size_t r = 0; r < count; ++r)
+        rank[byTarget[r]] = r;
+
+    struct Block {
+        std::size_t rank; // of its first row
+        std::size_t size;
+    };
+    std::vector<Block> blocks;
+    for (std::size_t k = 0; k < count; ++k) {
+        if (k > 0 && rank[k] == rank[k - 1] + 1)
+            ++blocks.back().size;
+        else
+            blocks.push_back(Block{rank[k], 1});
+    }
+
+    // The increasing run of blocks with the most rows stays: best[b] is the most rows of such a run ending with block
+    // b, found with a Fenwick tree of prefix maxima over the blocks' order by rank.
+    const std::size_t blockCount = blocks.size();
+    std::vector<std::size_t> byRank(blockCount);
+    std::iota(byRank.begin(), byRank.end(), std::size_t(0));
+    std::sort(byRank.begin(), byRank.end(),
+              [&](std::size_t x, std::size_t y) { return blocks[x].rank < blocks[y].rank; });
+    std::vector<std::size_t> order(blockCount);
+    for (std::size_t i = 0; i < blockCount; ++i)
+        order[byRank[i]] = i;
+    std::vector<std::pair<std::size_t, std::size_t>> fenwick(blockCount + 1, {0, SIZE_MAX}); // (rows, block)
+    std::vector<std::size_t> before(blockCount, SIZE_MAX);
+    std::pair<std::size_t, std::size_t> longest{0, SIZE_MAX};
+    for (std::size_t b = 0; b < blockCount; ++b) {
+        std::pair<std::size_t, std::size_t> prefix{0, SIZE_MAX};
+        for (std::size_t i = order[b]; i > 0; i &= i - 1)
+            prefix = std::max(prefix, fenwick[i]);
+        before[b] = prefix.second;
+        const std::pair<std::size_t, std::size_t> run{prefix.first + blocks[b].size, b};
+        for (std::size_t i = order[b] + 1; i <= blockCount; i += i & (~i + 1))
+            fenwick[i] = std::max(fenwick[i], run);
+        longest = std::max(longest, run);
+    }
+    std::vector<bool> stays(blockCount, false);
+    for (std::size_t b = longest.second; b != SIZE_MAX; b = before[b])
+        stays[b] = true;
+
+    std::vector<std::size_t> moving;
+    for (std::size_t b = 0; b < blocks.size(); ++b) {
+        if (!stays[b])
+            moving.push_back(b);
+    }
+    std::sort(moving.begin(), moving.end(),
+              [&](std::size_t a, std::size_t b) { return blocks[a].rank < blocks[b].rank; });
+
+    // Ranks in the current order, moved along with the rows.
+    std::vector<std::size_t> current = rank;
+    const auto offset = std::ptrdiff_t(first);
+    for (const std::size_t b : moving) {
+        const Block &block = blocks[b];
+        const auto size = std::ptrdiff_t(block.size);
+        const auto from = std::find(current.begin(), current.end(), block.rank) - current.begin();
+        std::ptrdiff_t to = 0;
+        if (block.rank > 0) {
+            const auto predecessor = std::find(current.begin(), current.end(), block.rank - 1) - current.begin();
+            to = predecessor < from ? predecessor + 1 : predecessor + 1 - size;
+        }
+        if (to == from)
+            continue;
+        beginMoveRows({}, int(offset + from), int(offset + from + size - 1), {},
+                      int(offset + (to < from ? to : to + size)));
+        const auto rotate = [&](auto begin) {
+            if (to < from)
+                std::rotate(begin + to, begin + from, begin + from + size);
+            else
+                std::rotate(begin + from, begin + from + size, begin + to + size);
+        };
+        rotate(current.begin());
+        rotate(m_rows.begin() + offset);
+        endMoveRows();
+    }
 }
 
 void TopicTreeModel::reportRows(std::vector<int> rows, const QList<int> &roles)

@@ -13,11 +13,10 @@
 #include <functional>
 #include <vector>
 
-// The rows of one tree view: the topic tree of the store's current snapshot, filtered by the search text
-// and flattened over the view's expanded paths. Owns the tree cache and the view's expansion and
-// selection, all keyed by path. From one snapshot to the next it reports only what changed: rows
-// inserted and removed where the flattening changed, dataChanged for rows whose node changed; it resets
-// only when surviving rows change their order.
+// The rows of one tree view: the topic tree of the store's current snapshot, filtered by the search text and flattened
+// over the view's expanded paths. Owns the tree cache and the view's expansion and selection, all keyed by path. From
+// one snapshot to the next it reports only what changed: rows inserted and removed where the flattening changed, moved
+// where a full build sorted what updates had appended, dataChanged for rows whose node changed; it never resets.
 class TopicTreeModel : public QAbstractListModel
 {
     Q_OBJECT
@@ -98,6 +97,7 @@ private:
 
     void refresh();
     void relayout(const RowChanged &changed);
+    void moveRows(std::size_t first, const std::vector<std::size_t> &targets);
     void reportRows(std::vector<int> rows, const QList<int> &roles);
     [[nodiscard]] bool isShown(const detail::TopicNode *node) const;
     [[nodiscard]] int rowOf(const QString &path) const;

@@ -83,7 +83,28 @@ QRect X11Display::geometry(const QString &window) const
                  values.value(QStringLiteral("WIDTH")), values.value(QStringLiteral("HEIGHT")));
 }
 
-QString X11Display::focusedWindow() const
+QStringList X11Display::stackingOrder() const
 {
-    return xdotool({QStringLiteral("getwindowfocus"), QStringLiteral("-f")});
+    QProcess info;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("DISPLAY"), m_name);
+    info.setProcessEnvironment(env);
+    info.start(QStringLiteral("xwininfo"), {QStringLiteral("-root"), QStringLiteral("-children")});
+    if (!info.waitForFinished(10000))
+        return {};
+    // Child lines read "     0x400030 "name": ...", topmost first.
+    static const QRegularExpression child(QStringLiteral("^\\s+0x([0-9a-f]+) "), QRegularExpression::MultilineOption);
+    QStringList ids;
+    auto it = child.globalMatch(QString::fromLocal8Bit(info.readAllStandardOutput()));
+    while (it.hasNext())
+        ids.append(QString::number(it.next().captured(1).toULongLong(nullptr, 16)));
+    return ids;
+}
+
+bool X11Display::isAbove(const QString &upper, const QString &lower) const
+{
+    const QStringList order = stackingOrder();
+    const qsizetype up = order.indexOf(upper);
+    const qsizetype low = order.indexOf(lower);
+    return up >= 0 && low >= 0 && up < low;
 }

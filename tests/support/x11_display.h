@@ -7,7 +7,7 @@
 #include <QStringList>
 
 // A private virtual X display (Xvfb) for tests that need a real window system, with the few window
-// queries and commands they use (through xdotool). The server stops with this object.
+// queries and commands they use (through xdotool and xwininfo). The server stops with this object.
 class X11Display
 {
 public:
@@ -27,8 +27,10 @@ public:
     [[nodiscard]] QString findWindow(const QString &title, int timeoutMs = 15000) const;
     // The window's outer geometry in root coordinates; a null rectangle when it cannot be read.
     [[nodiscard]] QRect geometry(const QString &window) const;
-    // The window that has the keyboard focus.
-    [[nodiscard]] QString focusedWindow() const;
+    // Top-level windows from the top of the stack down, as xdotool names them (decimal ids).
+    [[nodiscard]] QStringList stackingOrder() const;
+    // Whether `upper` lies above `lower` in the stacking order.
+    [[nodiscard]] bool isAbove(const QString &upper, const QString &lower) const;
 
 private:
     QProcess m_server;

@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <algorithm>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QLoggingCategory>
@@ -23,6 +24,8 @@ namespace {
 constexpr int kCompactMinStale = 60;
 constexpr double kCompactRatio = 0.15;
 constexpr qint64 kCopyBuffer = 64000;
+// Box files hold hosts, user names and will payloads: readable by their owner only.
+constexpr mode_t kFileMode = 0600;
 
 std::string describe(const QString &what, const QString &path)
 {
@@ -121,7 +124,7 @@ std::unique_ptr<Box> Box::open(const QString &directory, const QString &name)
         throw BoxError(describe(QStringLiteral("Cannot create the storage folder"), box->m_dir));
 
     // The lock comes first: a second process must fail before it touches any file of the box.
-    box->m_lockFd = ::open(nativePath(box->m_lockPath).constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+    box->m_lockFd = ::open(nativePath(box->m_lockPath).constData(), O_WRONLY | O_CREAT | O_CLOEXEC, kFileMode);
     if (box->m_lockFd < 0)
         throw BoxError(describe(QStringLiteral("Cannot create the lock file"), box->m_lockPath));
     if (::flock(box->m_lockFd, LOCK_EX | LOCK_NB) != 0) {
@@ -132,16 +135,23 @@ std::unique_ptr<Box> Box::open(const QString &directory, const QString &name)
         throw BoxError(describe(QStringLiteral("Cannot lock"), box->m_lockPath));
     }
 
+    bool created = false;
     if (QFile::exists(box->m_path)) {
         if (QFile::exists(box->m_compactPath))
             QFile::remove(box->m_compactPath);
     } else if (QFile::exists(box->m_compactPath)) {
         std::puts("Restoring compacted file.");
+        std::fflush(stdout);
         if (::rename(nativePath(box->m_compactPath).constData(), nativePath(box->m_path).constData()) != 0)
             throw BoxError(describe(QStringLiteral("Cannot restore"), box->m_compactPath));
         syncDirectory(box->m_dir);
+    } else {
+        created = true;
     }
     box->openFiles();
+    // A new box file's name is on disk before anything is written into it.
+    if (created)
+        syncDirectory(box->m_dir);
     box->replay();
     return box;
 }
@@ -149,7 +159,7 @@ std::unique_ptr<Box> Box::open(const QString &directory, const QString &name)
 void Box::openFiles()
 {
     const QByteArray path = nativePath(m_path);
-    m_writeFd = ::open(path.constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+    m_writeFd = ::open(path.constData(), O_WRONLY | O_CREAT | O_CLOEXEC, kFileMode);
     if (m_writeFd < 0)
         throw BoxError(describe(QStringLiteral("Cannot open for writing"), m_path));
     m_readFd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
@@ -169,22 +179,79 @@ void Box::replay()
 
     m_entries.clear();
     m_staleCount = 0;
-    const ReplayResult result = replayFrames(bytes, [this](Frame &&frame) {
-        auto it = m_entries.find(frame.key);
-        if (it != m_entries.end())
-            ++m_staleCount;
-        if (frame.value)
-            m_entries.insert_or_assign(std::move(frame.key), Entry{std::move(*frame.value), frame.offset, frame.length});
-        else if (it != m_entries.end())
-            m_entries.erase(it);
-    });
+    ReplayResult result;
+    try {
+        result = replayFrames(bytes, [this](Frame &&frame) {
+            auto it = m_entries.find(frame.key);
+            if (it != m_entries.end())
+                ++m_staleCount;
+            if (frame.value)
+                m_entries.insert_or_assign(std::move(frame.key), Entry{std::move(*frame.value), frame.offset, frame.length});
+            else if (it != m_entries.end())
+                m_entries.erase(it);
+        });
+    } catch (const FrameError &error) {
+        throw BoxError(std::string(error.what()) + " Box \"" + m_name.toStdString() + "\" (" + m_path.toStdString() +
+                       "), frame at byte " + std::to_string(error.offset) + ".");
+    }
+    if (!result.damaged && result.skipped.empty())
+        return;
+
+    // Nothing is cut or rewritten before the whole damaged file is safe beside it.
+    const qint64 firstDamage = result.skipped.empty() ? result.validEnd : result.skipped.front();
+    const QString copy = keepDamagedCopy(bytes);
+    m_recovery = Recovery{firstDamage, copy};
+    std::fprintf(stderr, "Recovering corrupted box. Box \"%s\" (%s) is damaged at byte %lld; the damaged file was "
+                         "copied to %s.\n",
+                 qPrintable(m_name), qPrintable(m_path), static_cast<long long>(firstDamage), qPrintable(copy));
+    std::fflush(stderr);
     if (result.damaged) {
-        m_recovery = Recovery{result.validEnd, QString()};
-        std::puts("Recovering corrupted box.");
-        if (::ftruncate(m_writeFd, off_t(result.validEnd)) != 0)
+        if (::ftruncate(m_writeFd, off_t(result.validEnd)) != 0 || ::fdatasync(m_writeFd) != 0)
             throw BoxError(describe(QStringLiteral("Cannot cut the damaged tail of"), m_path));
         m_writePos = result.validEnd;
     }
+    if (!result.skipped.empty()) {
+        // Skipped frames back no entry: rewriting the file without them keeps the next start quiet.
+        m_staleCount += int(result.skipped.size());
+        try {
+            compact();
+        } catch (const BoxError &error) {
+            qCWarning(lcBox) << "could not rewrite" << m_path << "without its unreadable frames:" << error.what();
+            QFile::remove(m_compactPath);
+            // Only a failure after the rename leaves the files closed; they are reopened before the next write.
+            m_needsReload = m_readFd < 0 || m_writeFd < 0;
+        }
+    }
+}
+
+QString Box::keepDamagedCopy(const QByteArray &bytes) const
+{
+    const QString stamp = QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd'T'HHmmss'Z'"));
+    const QString base = m_path + QStringLiteral(".damaged-") + stamp;
+    for (int attempt = 1;; ++attempt) {
+        const QString copy = attempt == 1 ? base : base + QLatin1Char('-') + QString::number(attempt);
+        // Never overwrites an earlier copy.
+        const int fd = ::open(nativePath(copy).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, kFileMode);
+        if (fd < 0 && errno == EEXIST)
+            continue;
+        if (fd < 0)
+            throw BoxError(describe(QStringLiteral("Cannot keep a copy of the damaged box in"), copy));
+        const bool written = writeAllAt(fd, bytes.constData(), bytes.size(), 0) && ::fsync(fd) == 0;
+        const std::string error = written ? std::string() : describe(QStringLiteral("Cannot write the copy"), copy);
+        ::close(fd);
+        if (!written)
+            throw BoxError(error);
+        syncDirectory(m_dir);
+        return copy;
+    }
+}
+
+void Box::reload()
+{
+    closeFd(m_readFd);
+    closeFd(m_writeFd);
+    openFiles();
+    replay();
 }
 
 std::optional<Value> Box::get(const Key &key) const
@@ -209,6 +276,10 @@ void Box::remove(const Key &key)
 
 void Box::append(const std::vector<std::pair<Key, std::optional<Value>>> &ops)
 {
+    if (m_needsReload) {
+        reload();
+        m_needsReload = false;
+    }
     if (m_writeFd < 0)
         throw BoxError("The box \"" + m_name.toStdString() + "\" is closed.");
 
@@ -238,7 +309,8 @@ void Box::append(const std::vector<std::pair<Key, std::optional<Value>>> &ops)
         offset += lengths[i];
     }
 
-    if (!writeAllAt(m_writeFd, buffer.constData(), buffer.size(), m_writePos)) {
+    // A completed write is on disk before it is reported done.
+    if (!writeAllAt(m_writeFd, buffer.constData(), buffer.size(), m_writePos) || ::fdatasync(m_writeFd) != 0) {
         const std::string error = describe(QStringLiteral("Cannot write to"), m_path);
         // Drop any partial bytes so that the file ends where it ended before.
         if (::ftruncate(m_writeFd, off_t(m_writePos)) != 0)
@@ -265,9 +337,17 @@ void Box::compactIfNeeded()
     try {
         compact();
     } catch (const BoxError &error) {
-        // The box file is untouched until the rename, so a failed compaction only leaves stale frames.
         qCWarning(lcBox) << "compaction failed:" << error.what();
         QFile::remove(m_compactPath);
+        // The failure may have come after the rename, with the files closed or the offsets stale: what is
+        // on disk is read again before anything else is appended.
+        m_needsReload = true;
+        try {
+            reload();
+            m_needsReload = false;
+        } catch (const BoxError &reloadError) {
+            qCWarning(lcBox) << "could not read" << m_path << "again:" << reloadError.what();
+        }
     }
 }
 
@@ -279,7 +359,7 @@ void Box::compact()
         live.push_back(&entry);
     std::sort(live.begin(), live.end(), [](const Entry *a, const Entry *b) { return a->offset < b->offset; });
 
-    const int out = ::open(nativePath(m_compactPath).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    const int out = ::open(nativePath(m_compactPath).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, kFileMode);
     if (out < 0)
         throw BoxError(describe(QStringLiteral("Cannot create"), m_compactPath));
     QByteArray buffer;

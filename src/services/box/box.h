@@ -87,7 +87,12 @@ private:
 
     Box(QString directory, QString name);
     void openFiles();
+    // Replays the file into memory; a damaged file is copied aside, then cut after its last valid frame
+    // and rewritten without frames that were skipped.
     void replay();
+    [[nodiscard]] QString keepDamagedCopy(const QByteArray &bytes) const;
+    // Reopens the file and replays it: memory and write position follow what is on disk.
+    void reload();
     void append(const std::vector<std::pair<Key, std::optional<Value>>> &ops);
     void compactIfNeeded();
     void compact();
@@ -104,6 +109,7 @@ private:
     int m_staleCount = 0;
     std::map<Key, Entry> m_entries;
     std::optional<Recovery> m_recovery;
+    bool m_needsReload = false;
 };
 
 } // namespace box

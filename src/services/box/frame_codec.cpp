@@ -112,6 +112,45 @@ std::optional<Value> decodeValue(const char *p, const char *end)
     }
 }
 
+// Decodes a frame whose length and checksum are valid; none when its key or value does not fit.
+std::optional<Frame> decodeFrame(const char *frame, qint64 length, qint64 offset)
+{
+    const char *p = frame + 4;
+    const char *end = frame + length - 4;
+    if (p >= end)
+        return std::nullopt;
+    Frame decoded;
+    decoded.offset = offset;
+    decoded.length = length;
+    const quint8 kind = quint8(*p++);
+    if (kind == IntegerKey) {
+        if (end - p < 4)
+            return std::nullopt;
+        decoded.key = getU32(p);
+        p += 4;
+    } else if (kind == TextKey) {
+        if (end - p < 1)
+            return std::nullopt;
+        const int n = quint8(*p++);
+        if (end - p < n)
+            return std::nullopt;
+        decoded.key = QString::fromUtf8(p, n);
+        p += n;
+    } else {
+        throw FrameError("Unsupported key type. Frame might be corrupted.", offset);
+    }
+    if (p < end) {
+        try {
+            decoded.value = decodeValue(p, end);
+        } catch (const BoxError &error) {
+            throw FrameError(error.what(), offset);
+        }
+        if (!decoded.value)
+            return std::nullopt;
+    }
+    return decoded;
+}
+
 } // namespace
 
 QByteArray encodeFrame(const Key &key, const std::optional<Value> &value)
@@ -141,51 +180,28 @@ ReplayResult replayFrames(const QByteArray &bytes, const std::function<void(Fram
 {
     const char *data = bytes.constData();
     const qint64 total = bytes.size();
+    ReplayResult result;
     qint64 offset = 0;
     while (offset < total) {
         const qint64 remaining = total - offset;
         if (remaining < 4)
-            return {offset, true};
+            break;
         const qint64 length = getU32(data + offset);
         if (length < 8 || length > remaining)
-            return {offset, true};
+            break;
         const char *frame = data + offset;
         if (crcOf(frame, length - 4) != getU32(frame + length - 4))
-            return {offset, true};
-
-        const char *p = frame + 4;
-        const char *end = frame + length - 4;
-        if (p >= end)
-            return {offset, true};
-        Frame decoded;
-        decoded.offset = offset;
-        decoded.length = length;
-        const quint8 kind = quint8(*p++);
-        if (kind == IntegerKey) {
-            if (end - p < 4)
-                return {offset, true};
-            decoded.key = getU32(p);
-            p += 4;
-        } else if (kind == TextKey) {
-            if (end - p < 1)
-                return {offset, true};
-            const int n = quint8(*p++);
-            if (end - p < n)
-                return {offset, true};
-            decoded.key = QString::fromUtf8(p, n);
-            p += n;
-        } else {
-            throw BoxError("Unsupported key type. Frame might be corrupted.");
-        }
-        if (p < end) {
-            decoded.value = decodeValue(p, end);
-            if (!decoded.value)
-                return {offset, true};
-        }
-        onFrame(std::move(decoded));
+            break;
+        std::optional<Frame> decoded = decodeFrame(frame, length, offset);
+        if (decoded)
+            onFrame(std::move(*decoded));
+        else
+            result.skipped.push_back(offset);
         offset += length;
     }
-    return {offset, false};
+    result.validEnd = offset;
+    result.damaged = offset < total;
+    return result;
 }
 
 } // namespace box

@@ -4,6 +4,8 @@
 
 #include <QByteArray>
 #include <functional>
+#include <string>
+#include <vector>
 
 namespace box {
 
@@ -19,14 +21,29 @@ struct Frame {
 // or an unsupported value.
 [[nodiscard]] QByteArray encodeFrame(const Key &key, const std::optional<Value> &value);
 
-// Result of replaying a log: where the valid frames end and whether a damaged tail follows.
+// A checksummed frame of a kind this program cannot read; `offset` is where the frame starts.
+class FrameError : public BoxError {
+public:
+    FrameError(const std::string &message, qint64 offset)
+        : BoxError(message)
+        , offset(offset)
+    {
+    }
+    qint64 offset;
+};
+
+// Result of replaying a log: where the valid frames end, whether a damaged tail follows, and the offsets
+// of frames that were skipped because their key or value does not fit its layout.
 struct ReplayResult {
     qint64 validEnd = 0;
     bool damaged = false;
+    std::vector<qint64> skipped;
 };
 
-// Replays `bytes` from offset 0, calling `onFrame` for each valid frame, and stops at the first invalid
-// one. Throws BoxError for a checksummed frame with an unknown key kind or value type.
+// Replays `bytes` from offset 0, calling `onFrame` for each valid frame, and stops at the first frame
+// whose length or checksum is wrong. A frame with a valid checksum whose key or value does not fit its
+// layout is skipped: its length can be trusted, so the frames after it are read. Throws FrameError for a
+// checksummed frame with an unknown key kind or value type.
 ReplayResult replayFrames(const QByteArray &bytes, const std::function<void(Frame &&)> &onFrame);
 
 } // namespace box

@@ -1,0 +1,91 @@
+// Renders the home screen, the connection editor and the settings screen of the real program offscreen, in the light
+// and the dark theme, English and Russian, to PNG files in the folder given as the argument.
+#include "support/screen_fixture.h"
+
+#include <QDir>
+#include <QGuiApplication>
+#include <QImage>
+#include <QQmlExtensionPlugin>
+#include <cstdio>
+
+Q_IMPORT_QML_PLUGIN(TorvikPlugin)
+
+namespace {
+
+ConnectionProfile sampleProfile(const QString &name, const QString &host, int port, MqttProtocol protocol, bool tls,
+    bool websocket, QList<Subscription> subscriptions)
+{
+    return ConnectionProfile::blank().copyWith({
+        .name = name,
+        .host = host,
+        .port = port,
+        .useTls = tls,
+        .useWebsocket = websocket,
+        .protocol = protocol,
+        .subscriptions = std::make_shared<const QList<Subscription>>(std::move(subscriptions)),
+    });
+}
+
+void storeSamples(StorageService &storage, const QString &theme, const QString &language)
+{
+    blockingWait(storage.setThemeMode(theme));
+    blockingWait(storage.setLocale(language));
+    blockingWait(storage.saveProfile(sampleProfile(QStringLiteral("Local broker"), QStringLiteral("localhost"), 1883,
+        MqttProtocol::v311, false, false, {{QStringLiteral("sensors/#"), 0}})));
+    blockingWait(storage.saveProfile(sampleProfile(QStringLiteral("Plant floor"), QStringLiteral("mqtt.plant.internal"),
+        8883, MqttProtocol::v50, true, false,
+        {{QStringLiteral("line1/+/temperature"), 1}, {QStringLiteral("line2/#"), 0}, {QStringLiteral("alarms"), 2}})));
+    blockingWait(storage.saveProfile(sampleProfile(
+        QStringLiteral("Home automation"), QStringLiteral("192.168.1.20"), 9001, MqttProtocol::v50, true, true, {})));
+}
+
+bool save(ScreenFixture &ui, const QString &path)
+{
+    // Let entrances and the theme's cross-fade settle.
+    QTest::qWait(600);
+    const QImage image = ui.window()->grabWindow();
+    if (image.isNull() || !image.save(path)) {
+        std::fprintf(stderr, "could not write %s\n", qPrintable(path));
+        return false;
+    }
+    std::printf("%s\n", qPrintable(path));
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QGuiApplication app(argc, argv);
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: %s <output folder>\n", argv[0]);
+        return 2;
+    }
+    const QDir out(QString::fromLocal8Bit(argv[1]));
+    QDir().mkpath(out.path());
+
+    bool ok = true;
+    for (const QString theme : {QStringLiteral("light"), QStringLiteral("dark")}) {
+        for (const QString language : {QStringLiteral("en"), QStringLiteral("ru")}) {
+            const QString suffix
+                = QLatin1Char('-') + theme + (language == QLatin1String("en") ? QString() : QStringLiteral("-ru"));
+            ScreenFixture ui([&](StorageService &storage) { storeSamples(storage, theme, language); }, loadBuildInfo());
+            ok &= save(ui, out.filePath(QStringLiteral("home") + suffix + QStringLiteral(".png")));
+
+            // The editor of the profile with subscriptions, tall enough to show the whole form.
+            ui.click(ui.items(QStringLiteral("editButton")).value(2));
+            ok &= ui.waitForScreen(QStringLiteral("connectionEditScreen"));
+            QTest::qWaitFor([&] { return ui.currentScreen()->property("loaded").toBool(); });
+            ui.window()->resize(1280, 1480);
+            ok &= save(ui, out.filePath(QStringLiteral("editor") + suffix + QStringLiteral(".png")));
+            ui.window()->resize(1280, 800);
+            ui.click(QStringLiteral("backButton"));
+            ok &= ui.waitForScreen(QStringLiteral("connectionsHomeScreen"));
+
+            ui.click(QStringLiteral("settingsButton"));
+            ok &= ui.waitForScreen(QStringLiteral("settingsScreen"));
+            ok &= save(ui, out.filePath(QStringLiteral("settings") + suffix + QStringLiteral(".png")));
+        }
+    }
+    return ok ? 0 : 1;
+}

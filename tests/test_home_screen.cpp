@@ -1,0 +1,219 @@
+// The connections home screen in the real program's window: empty state, cards and their tags, the delete question, the
+// footer and a failed connect; and the card list's model on its own.
+#include "app/web_site.h"
+#include "providers/active_profile_id_notifier.h"
+#include "providers/connections_notifier.h"
+#include "support/await_task.h"
+#include "support/screen_fixture.h"
+#include "widgets/profile_list_model.h"
+
+#include <QAbstractItemModelTester>
+#include <QQmlExtensionPlugin>
+#include <QSignalSpy>
+#include <QTcpServer>
+
+Q_IMPORT_QML_PLUGIN(TorvikPlugin)
+
+namespace {
+
+ConnectionProfile profile(const QString &name, int subscriptions = 0)
+{
+    QList<Subscription> list;
+    for (int i = 0; i < subscriptions; ++i)
+        list.append({QStringLiteral("topic/%1").arg(i), 0});
+    return ConnectionProfile::blank().copyWith(
+        {.name = name, .subscriptions = std::make_shared<const QList<Subscription>>(std::move(list))});
+}
+
+ScreenFixture::Prepare storing(QList<ConnectionProfile> profiles, const QString &language = {})
+{
+    return [profiles, language](StorageService &storage) {
+        for (const ConnectionProfile &p : profiles)
+            blockingWait(storage.saveProfile(p));
+        if (!language.isEmpty())
+            blockingWait(storage.setLocale(language));
+    };
+}
+
+QStringList textsOf(const QList<QQuickItem *> &items)
+{
+    QStringList texts;
+    for (const QQuickItem *item : items)
+        texts.append(item->property("text").toString());
+    return texts;
+}
+
+// A port on 127.0.0.1 where nothing listens.
+quint16 closedPort()
+{
+    QTcpServer server;
+    server.listen(QHostAddress::LocalHost);
+    return server.serverPort();
+}
+
+} // namespace
+
+class HomeScreenTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void emptyStateGivesWayToTheListOnceAProfileIsAdded()
+    {
+        ScreenFixture ui;
+        QVERIFY(ui.item(QStringLiteral("emptyStateText")));
+        QVERIFY(ui.items(QStringLiteral("profileList")).isEmpty());
+
+        ui.click(QStringLiteral("emptyStateAddButton"));
+        QVERIFY(ui.waitForScreen(QStringLiteral("connectionEditScreen")));
+        ui.typeInto(QStringLiteral("nameField"), QStringLiteral("First broker"));
+        ui.click(QStringLiteral("saveButton"));
+        QVERIFY(ui.waitForScreen(QStringLiteral("connectionsHomeScreen")));
+
+        QTRY_COMPARE(textsOf(ui.items(QStringLiteral("cardName"))), QStringList{QStringLiteral("First broker")});
+        QVERIFY(ui.items(QStringLiteral("emptyStateText")).isEmpty());
+        QVERIFY(ui.item(QStringLiteral("profileList")));
+    }
+
+    void cardsShowTheirTagsInOrder()
+    {
+        const ConnectionProfile full
+            = profile(QStringLiteral("A full"), 3)
+                  .copyWith({.useTls = true, .useWebsocket = true, .protocol = MqttProtocol::v50});
+        const ConnectionProfile plain = profile(QStringLiteral("B plain"));
+        ScreenFixture ui(storing({plain, full}));
+
+        QTRY_COMPARE(ui.items(QStringLiteral("connectionCard")).size(), 2); // once the cards have faded in
+        const QList<QQuickItem *> cards = ui.items(QStringLiteral("connectionCard"));
+        QCOMPARE(textsOf(ui.items(QStringLiteral("cardTag"), cards[0])),
+            (QStringList{QStringLiteral("MQTT 5"), QStringLiteral("TLS"), QStringLiteral("WebSocket"),
+                QStringLiteral("Subscriptions · 3")}));
+        QCOMPARE(textsOf(ui.items(QStringLiteral("cardTag"), cards[1])), QStringList{QStringLiteral("MQTT 3.1.1")});
+        QCOMPARE(
+            textsOf(ui.items(QStringLiteral("cardAddress"), cards[1])), QStringList{QStringLiteral("localhost:1883")});
+    }
+
+    void deleteAsksFirst_data()
+    {
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<bool>("deleted");
+        QTest::newRow("cancelled") << "cancel" << false;
+        QTest::newRow("escape") << "escape" << false;
+        QTest::newRow("click outside") << "outside" << false;
+        QTest::newRow("confirmed") << "confirm" << true;
+    }
+
+    void deleteAsksFirst()
+    {
+        QFETCH(QString, answer);
+        QFETCH(bool, deleted);
+        ScreenFixture ui(storing({profile(QStringLiteral("Doomed"))}));
+
+        ui.click(QStringLiteral("deleteButton"));
+        QTRY_VERIFY(!ui.items(QStringLiteral("confirmYes")).isEmpty());
+        QCOMPARE(ui.item(QStringLiteral("confirmText"))->property("text").toString(), QStringLiteral("Delete Doomed?"));
+        QTest::qWait(300); // the dialog's opening transition
+        if (answer == QLatin1String("cancel"))
+            ui.click(QStringLiteral("confirmNo"));
+        else if (answer == QLatin1String("escape"))
+            ui.key(Qt::Key_Escape);
+        else if (answer == QLatin1String("outside"))
+            QTest::mouseClick(ui.window(), Qt::LeftButton, Qt::NoModifier, QPoint(5, 400));
+        else
+            ui.click(QStringLiteral("confirmYes"));
+
+        QTRY_VERIFY(ui.items(QStringLiteral("confirmYes")).isEmpty());
+        QTRY_COMPARE(ui.storage().listProfiles().isEmpty(), deleted);
+        QTRY_COMPARE(ui.items(QStringLiteral("connectionCard")).isEmpty(), deleted);
+        QCOMPARE(ui.stackDepth(), 1);
+    }
+
+    void footerShowsTheBuildTimeOnlyWhenKnown_data()
+    {
+        QTest::addColumn<bool>("known");
+        QTest::newRow("known") << true;
+        QTest::newRow("unknown") << false;
+    }
+
+    void footerShowsTheBuildTimeOnlyWhenKnown()
+    {
+        QFETCH(bool, known);
+        ScreenFixture ui({}, testBuildInfo(known));
+        QCOMPARE(
+            ui.item(QStringLiteral("versionLine"))->property("text").toString(), QStringLiteral("v1.2.3 (build 42)"));
+        const QList<QQuickItem *> buildLine = ui.items(QStringLiteral("buildLine"));
+        QCOMPARE(buildLine.size(), known ? 1 : 0);
+        if (known)
+            QCOMPARE(buildLine[0]->property("text").toString(), QStringLiteral("Built: 2025-03-07 09:05:02"));
+        QCOMPARE(ui.item(QStringLiteral("webSiteLink"))->property("text").toString(), WebSite::address());
+    }
+
+    void failedConnectShowsItsErrorOverTheOpenWorkspace()
+    {
+        const ConnectionProfile target
+            = profile(QStringLiteral("Nowhere"))
+                  .copyWith({.host = QStringLiteral("127.0.0.1"), .port = closedPort(), .autoReconnect = false});
+        ScreenFixture ui(storing({target}));
+
+        ui.click(QStringLiteral("connectionCard"));
+        QVERIFY(ui.waitForScreen(QStringLiteral("workspaceScreen")));
+        QTRY_COMPARE(ui.item(QStringLiteral("workspaceTitle"))->property("text").toString(), QStringLiteral("Nowhere"));
+
+        const QString notice = ui.waitForNotice(QStringLiteral("Connection error: "));
+        QVERIFY2(notice.size() > QStringLiteral("Connection error: ").size(), qPrintable(notice));
+        QCOMPARE(ui.currentScreen()->objectName(), QStringLiteral("workspaceScreen"));
+    }
+
+    void russianHomeShowsNoEnglishTextOfItsTable()
+    {
+        ScreenFixture ui(storing({profile(QStringLiteral("Broker"), 2)}, QStringLiteral("ru")));
+        QVERIFY(ui.item(QStringLiteral("cardTag"))); // once the cards have faded in
+        const QStringList texts = ui.visibleTexts();
+        for (const char *english : {"Settings", "Connections", "Add connection", "Subscriptions · 2", "Built: ", "Edit",
+                 "Delete", "Continue"}) {
+            for (const QString &text : texts)
+                QVERIFY2(!text.startsWith(QLatin1String(english)), english);
+        }
+        for (const char *russian :
+            {"Подключения", "Добавить подключение", "Подписки · 2", "Изменить", "Удалить", "Продолжить", "Настройки"})
+            QVERIFY2(texts.contains(QString::fromUtf8(russian)), russian);
+    }
+
+    // The card list follows the profile list with minimal changes, so only an inserted card plays its entrance.
+    void cardListChangesOnlyWhatChanged()
+    {
+        TempStorage storage;
+        ActiveProfileIdNotifier active(*storage);
+        ConnectionsNotifier connections(*storage, active);
+        ProfileListModel model;
+        QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        model.setSource(&connections);
+
+        QVERIFY(!awaitTask(connections.save(profile(QStringLiteral("a")), {})));
+        QVERIFY(!awaitTask(connections.save(profile(QStringLiteral("c")), {})));
+        for (int row = 0; row < model.rowCount(); ++row)
+            model.markEntered(model.index(row).data(ProfileListModel::ProfileIdRole).toString());
+
+        QSignalSpy inserted(&model, &QAbstractItemModel::rowsInserted);
+        QSignalSpy reset(&model, &QAbstractItemModel::modelReset);
+        QVERIFY(!awaitTask(connections.save(profile(QStringLiteral("b")), {})));
+        QCOMPARE(inserted.size(), 1);
+        QCOMPARE(inserted[0][1].toInt(), 1);
+        QCOMPARE(reset.size(), 0);
+        QList<bool> entering;
+        for (int row = 0; row < model.rowCount(); ++row)
+            entering.append(model.index(row).data(ProfileListModel::EnteringRole).toBool());
+        QCOMPARE(entering, (QList<bool>{false, true, false}));
+
+        // A renamed profile moves to its sorted place and keeps its row identity.
+        const ConnectionProfile first = connections.value().constFirst();
+        QSignalSpy moved(&model, &QAbstractItemModel::rowsMoved);
+        QVERIFY(!awaitTask(connections.save(first.copyWith({.name = QStringLiteral("z")}), {})));
+        QCOMPARE(moved.size(), 1);
+        QCOMPARE(model.index(2).data(ProfileListModel::NameRole).toString(), QStringLiteral("z"));
+        QCOMPARE(model.index(2).data(ProfileListModel::EnteringRole).toBool(), false);
+    }
+};
+
+QTEST_MAIN(HomeScreenTest)
+#include "test_home_screen.moc"
