@@ -9,10 +9,13 @@
 #include "support/mqtt_observer.h"
 #include "support/test_broker.h"
 #include "support/workspace_fixture.h"
+#include "services/mqtt_error.h"
+#include "widgets/subtree_deletion.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QQmlExtensionPlugin>
+#include <QSignalSpy>
 #include <QTcpServer>
 
 Q_IMPORT_QML_PLUGIN(TorvikPlugin)
@@ -397,6 +400,35 @@ private slots:
     }
 
     // -- against the broker --
+
+    void aFailedPublishStopsTheDeletionAndLeavesTheStore()
+    {
+        MqttService service;
+        MessagesNotifier store;
+        for (const char *topic : {"a", "a/b"})
+            store.onMessage(std::make_shared<MqttMessageRecord>(
+                MqttMessageRecord{QString::fromLatin1(topic), "v", 0, true, QDateTime::currentDateTime(), false}));
+        store.flush();
+        // A refused connect keeps its client, which is not connected: every publish throws.
+        try {
+            blockingWait(service.connect(test_broker::profileFor(closedPort()), std::nullopt));
+            QFAIL("the connect did not fail");
+        } catch (const MqttError &) {
+        }
+        SubtreeDeletion deletion;
+        deletion.setProperty("messages", QVariant::fromValue(&store));
+        deletion.setProperty("service", QVariant::fromValue(&service));
+        QSignalSpy started(&deletion, &SubtreeDeletion::started);
+        QSignalSpy failed(&deletion, &SubtreeDeletion::failed);
+        QSignalSpy finished(&deletion, &SubtreeDeletion::finished);
+
+        deletion.run(QStringLiteral("a"));
+        QCOMPARE(started.size(), 1);
+        QCOMPARE(failed.size(), 1);
+        QVERIFY(!failed.first().first().toString().isEmpty());
+        QCOMPARE(finished.size(), 0);
+        QCOMPARE(store.topicsUnder(QStringLiteral("a")), (QStringList{QStringLiteral("a"), QStringLiteral("a/b")}));
+    }
 
     void publishSendsTrimmedTopicAndReportsFailures()
     {

@@ -204,6 +204,8 @@ Page {
         Accessible.role: Accessible.EditableText
         onTextChanged: App.topicFilter.set(text)
         Keys.onEscapePressed: clear()
+        // A filter left from an earlier visit stays visible, so the tree never hides rows for a reason not shown.
+        Component.onCompleted: text = App.topicFilter.value
 
         background: Rectangle {
             radius: 20
