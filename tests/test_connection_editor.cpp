@@ -159,8 +159,16 @@ private slots:
         QCOMPARE(
             chips(ui), (QStringList{QStringLiteral("other/topic  ·  QoS 0"), QStringLiteral("sensors/#  ·  QoS 1")}));
 
-        ui.click(ui.items(QStringLiteral("removeSubscriptionButton")).value(0));
-        QCOMPARE(chips(ui), QStringList{QStringLiteral("sensors/#  ·  QoS 1")});
+        // The remove button inside the chip shown first (the order of found children is not the screen's).
+        QQuickItem *removeFirst = nullptr;
+        for (QQuickItem *chip : ui.items(QStringLiteral("subscriptionChip")))
+            if (chip->property("label").toString().startsWith(QLatin1String("other/topic")))
+                removeFirst = chip->findChild<QQuickItem *>(QStringLiteral("removeSubscriptionButton"));
+        QVERIFY(removeFirst);
+        QTest::qWait(300); // the QoS drop-down's closing transition and the new chip's layout settle first
+        ui.click(removeFirst);
+        // Chips of the replaced list go once the event loop deletes them.
+        QTRY_COMPARE(chips(ui), QStringList{QStringLiteral("sensors/#  ·  QoS 1")});
 
         ui.click(QStringLiteral("saveButton"));
         const auto saved = savedProfile(ui);

@@ -39,12 +39,29 @@ void MqttInbox::addArrival(mqtt::const_message_ptr message)
     append({std::move(message), now, {}}, bytes);
 }
 
+static qsizetype ownBytes(const MqttMessageRecord &record)
+{
+    return record.topic.size() * qsizetype(sizeof(QChar)) + record.payload.size();
+}
+
 void MqttInbox::addOwn(MqttMessageRecordPtr record)
 {
-    const qsizetype bytes = record->topic.size() * qsizetype(sizeof(QChar)) + record->payload.size();
+    const qsizetype bytes = ownBytes(*record);
     std::lock_guard lock(m_mutex);
     if (!m_closed)
         append({{}, 0, std::move(record)}, bytes);
+}
+
+void MqttInbox::withdrawOwn(const MqttMessageRecordPtr &record)
+{
+    std::lock_guard lock(m_mutex);
+    const auto found = std::find_if(m_entries.begin(), m_entries.end(),
+                                    [&](const Entry &entry) { return entry.own == record; });
+    if (found == m_entries.end())
+        return;
+    m_entries.erase(found);
+    m_bytes -= ownBytes(*record);
+    m_taken.notify_all();
 }
 
 std::vector<MqttInbox::Entry> MqttInbox::take()

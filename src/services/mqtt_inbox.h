@@ -53,6 +53,8 @@ public:
     void addArrival(mqtt::const_message_ptr message);
     // The GUI thread: adds an own record at once, whatever the fill.
     void addOwn(MqttMessageRecordPtr record);
+    // The GUI thread: takes back an own record that has not been taken yet (its publish failed).
+    void withdrawOwn(const MqttMessageRecordPtr &record);
     // The GUI thread: everything waiting, in order; a waiting receiving thread goes on.
     [[nodiscard]] std::vector<Entry> take();
     // Nobody listens any more: nothing waits from now on and arrivals are dropped.

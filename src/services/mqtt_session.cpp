@@ -584,17 +584,19 @@ int MqttSession::publish(const QString &topic, const QByteArray &payload, int qo
     if (!m_client)
         throw MqttError("not connected to the broker");
     const int clamped = clampQos(qos);
-    int id = 0;
+    // The own record goes in before the message leaves, so that the broker's echo of it can never come
+    // first; the inbox is only taken on this thread, so a failed publish still finds it there.
+    const auto record = std::make_shared<const MqttMessageRecord>(
+        MqttMessageRecord{topic, payload, clamped, retain, QDateTime::currentDateTime(), true});
+    m_inbox->addOwn(record);
     try {
         const MqttInbox::CallGuard guard(*m_inbox);
-        id = m_client->publish(topic.toStdString(), payload.constData(), size_t(payload.size()), clamped, retain)
-                 ->get_message_id();
+        return m_client->publish(topic.toStdString(), payload.constData(), size_t(payload.size()), clamped, retain)
+            ->get_message_id();
     } catch (const mqtt::exception &error) {
+        m_inbox->withdrawOwn(record);
         throw MqttError(callError(error).toStdString());
     }
-    m_inbox->addOwn(std::make_shared<const MqttMessageRecord>(
-        MqttMessageRecord{topic, payload, clamped, retain, QDateTime::currentDateTime(), true}));
-    return id;
 }
 
 void MqttSession::onConnected(bool automatic)
