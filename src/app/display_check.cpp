@@ -9,12 +9,12 @@ namespace {
 // given as a fallback list separated by semicolons.
 QStringList requestedPlatforms(const QStringList &arguments, const QProcessEnvironment &environment)
 {
-    QString spec = environment.value(QStringLiteral("QT_QPA_PLATFORM"));
+    QString platforms = environment.value(QStringLiteral("QT_QPA_PLATFORM"));
     for (qsizetype i = 1; i + 1 < arguments.size(); ++i) {
         if (arguments[i] == QLatin1String("-platform") || arguments[i] == QLatin1String("--platform"))
-            spec = arguments[i + 1];
+            platforms = arguments[i + 1];
     }
-    return spec.split(QLatin1Char(';'), Qt::SkipEmptyParts);
+    return platforms.split(QLatin1Char(';'), Qt::SkipEmptyParts);
 }
 
 bool hasX11(const QProcessEnvironment &environment)
