@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QMap>
 #include <QTemporaryDir>
 #include <QTemporaryFile>
 #include <QTest>
@@ -358,6 +359,73 @@ private slots:
         auto box = Box::open(m_dir.path(), QStringLiteral("left"));
         QVERIFY(!QFile::exists(compactFile(QStringLiteral("left"))));
         QCOMPARE(*box->get(QStringLiteral("k")), Value(QStringLiteral("v")));
+    }
+
+    // Compaction interrupted at each of its steps, the files left as a crash leaves them: the next open keeps
+    // every entry, repairs nothing, removes the temporary file and appends at the right place afterwards. A rename
+    // that the directory sync had not yet made durable comes back after a power cut as either the "complete,
+    // not renamed" or the "renamed" state.
+    void interruptedCompactionLosesNothing_data()
+    {
+        QTest::addColumn<QString>("boxFile");     // "log", "compacted" or "none"
+        QTest::addColumn<QString>("compactFile"); // "none", "empty", "cut in a frame", "cut between frames", "complete"
+        QTest::newRow("temporary file created") << "log" << "empty";
+        QTest::newRow("temporary file cut in a frame") << "log" << "cut in a frame";
+        QTest::newRow("temporary file cut between frames") << "log" << "cut between frames";
+        QTest::newRow("temporary file complete, not renamed") << "log" << "complete";
+        QTest::newRow("renamed") << "compacted" << "none";
+        QTest::newRow("old box file gone, not renamed") << "none" << "complete";
+    }
+
+    void interruptedCompactionLosesNothing()
+    {
+        QFETCH(QString, boxFile);
+        QFETCH(QString, compactFile);
+        // 40 live keys and 61 stale frames: the last write starts a compaction. With a folder in the way of the
+        // temporary file the compaction fails and leaves the whole log; without it the box file is compacted.
+        auto history = [](const QString &dir, bool blocked) {
+            auto box = Box::open(dir, QStringLiteral("history"));
+            if (blocked)
+                QDir(dir).mkdir(QStringLiteral("history") + QLatin1String(Box::kCompactionExtension));
+            for (int i = 0; i < 40; ++i)
+                box->put(QStringLiteral("key%1").arg(i), std::int64_t(i));
+            for (int i = 0; i < 61; ++i)
+                box->put(QStringLiteral("key%1").arg(i % 5), QStringLiteral("again %1").arg(i));
+            return box->entries();
+        };
+        QTemporaryDir logDir;
+        QTemporaryDir compactedDir;
+        const auto entries = history(logDir.path(), true);
+        QCOMPARE(history(compactedDir.path(), false), entries);
+        const QByteArray log = readFile(logDir.filePath(QStringLiteral("history.box")));
+        const QByteArray compacted = readFile(compactedDir.filePath(QStringLiteral("history.box")));
+        const QList<qint64> frames = frameOffsets(compacted);
+        QCOMPARE(frames.size(), 40);
+        QCOMPARE(frameOffsets(log).size(), 40 + 61);
+
+        const QString name = QStringLiteral("interrupted");
+        const QMap<QString, QByteArray> contents{{"log", log},
+                                                 {"compacted", compacted},
+                                                 {"empty", QByteArray()},
+                                                 {"cut in a frame", compacted.left(frames[20] + 7)},
+                                                 {"cut between frames", compacted.left(frames[20])},
+                                                 {"complete", compacted}};
+        if (boxFile != QLatin1String("none"))
+            writeFile(this->boxFile(name), contents[boxFile]);
+        if (compactFile != QLatin1String("none"))
+            writeFile(this->compactFile(name), contents[compactFile]);
+
+        auto box = Box::open(m_dir.path(), name);
+        QCOMPARE(box->entries(), entries);
+        QVERIFY(!box->recovery());
+        QVERIFY(!QFile::exists(this->compactFile(name)));
+        box->put(QStringLiteral("after"), true);
+        box.reset();
+        box = Box::open(m_dir.path(), name);
+        QVERIFY(!box->recovery());
+        QCOMPARE(box->size(), 41);
+        QCOMPARE(*box->get(QStringLiteral("after")), Value(true));
+        QCOMPARE(*box->get(QStringLiteral("key3")), Value(QStringLiteral("again 58")));
     }
 
     void compactionAtStale61()
