@@ -1,9 +1,11 @@
 // The box store: byte layout of frames, replay and recovery, compaction, locking and failed writes.
 #include "services/box/box.h"
 #include "services/box/frame_codec.h"
+#include "support/tmpfs_mount.h"
 
 #include <QDir>
 #include <QFile>
+#include <QLoggingCategory>
 #include <QMap>
 #include <QTemporaryDir>
 #include <QTemporaryFile>
@@ -426,6 +428,61 @@ private slots:
         QCOMPARE(box->size(), 41);
         QCOMPARE(*box->get(QStringLiteral("after")), Value(true));
         QCOMPARE(*box->get(QStringLiteral("key3")), Value(QStringLiteral("again 58")));
+    }
+
+    // On a full disk a small write can still land in the free end of the file's last page while its compaction
+    // finds no room: the compaction fails and the write stands, later writes succeed or fail cleanly, and once
+    // there is room the next write compacts. Every reopen reads the last write that succeeded.
+    void compactionOnAFullDisk()
+    {
+        TmpfsMount mount(256 * 1024);
+        if (!mount.isMounted())
+            QSKIP(qPrintable(QStringLiteral("no small file system to fill: ") + mount.whyNot()));
+        const QString name = QStringLiteral("full");
+        const QString counter = QStringLiteral("counter");
+        auto box = Box::open(mount.path(), name);
+        for (int i = 0; i < 40; ++i)
+            box->put(QStringLiteral("key%1").arg(i), QString(100, QLatin1Char('v')));
+        for (int i = 0; i < 55; ++i)
+            box->put(counter, std::int64_t(i));
+        // A text frame under "pad" is 18 bytes and its text: the file then ends one byte into a fresh page.
+        const qint64 padFrame = (4096 - box->writePosition() % 4096 + 1 - 18 + 4096) % 4096 + 18;
+        box->put(QStringLiteral("pad"), QString(padFrame - 18, QLatin1Char('p')));
+        QCOMPARE(box->writePosition() % 4096, 1);
+        QCOMPARE(box->staleCount(), 54);
+
+        mount.fill();
+        // Each of these writes tries the compaction again and warns that it failed.
+        QLoggingCategory::setFilterRules(QStringLiteral("torvik.storage.box.warning=false"));
+        std::int64_t lastStored = 54;
+        int failed = 0;
+        for (std::int64_t i = 55; i < 1000 && failed < 3; ++i) {
+            try {
+                box->put(counter, i);
+                lastStored = i;
+            } catch (const BoxError &error) {
+                QVERIFY2(QString::fromUtf8(error.what()).contains(QStringLiteral("No space left")), error.what());
+                QCOMPARE(*box->get(counter), Value(lastStored));
+                ++failed;
+            }
+        }
+        QLoggingCategory::setFilterRules(QString());
+        QVERIFY2(lastStored > 70, qPrintable(QString::number(lastStored))); // writes past the compaction point
+        QVERIFY(box->staleCount() > 60);                                      // that could not compact
+        QVERIFY(!QFile::exists(mount.path() + QLatin1Char('/') + name + QLatin1String(Box::kCompactionExtension)));
+        box.reset();
+        box = Box::open(mount.path(), name);
+        QVERIFY(!box->recovery());
+        QCOMPARE(*box->get(counter), Value(lastStored));
+
+        mount.freeRoom();
+        box->put(counter, std::int64_t(1000));
+        QCOMPARE(box->staleCount(), 0);
+        box.reset();
+        box = Box::open(mount.path(), name);
+        QVERIFY(!box->recovery());
+        QCOMPARE(box->size(), 42);
+        QCOMPARE(*box->get(counter), Value(std::int64_t(1000)));
     }
 
     void compactionAtStale61()

@@ -4,8 +4,6 @@
 #include "support/tmpfs_mount.h"
 
 #include <QTest>
-#include <fcntl.h>
-#include <unistd.h>
 
 namespace {
 
@@ -13,16 +11,6 @@ QByteArray readFile(const QString &path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-// Writes zeros into `path` until the file system has no room left.
-void fillUp(const QString &path)
-{
-    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
-    const QByteArray block(4096, '\0');
-    while (fd >= 0 && ::write(fd, block.constData(), size_t(block.size())) == block.size()) {
-    }
-    ::close(fd);
 }
 
 } // namespace
@@ -159,7 +147,7 @@ private slots:
         const QString large(6000, QLatin1Char('x'));
         const ConnectionProfile after = before.copyWith({.name = large});
 
-        fillUp(mount.path() + QStringLiteral("/filler"));
+        mount.fill();
         const QStringList boxes{mount.path() + QStringLiteral("/settings.box"), mount.path() + QStringLiteral("/profiles.box")};
         const QByteArray settingsBytes = readFile(boxes[0]);
         const QByteArray profilesBytes = readFile(boxes[1]);
@@ -183,7 +171,7 @@ private slots:
         QCOMPARE(readFile(boxes[0]), settingsBytes);
         QCOMPARE(readFile(boxes[1]), profilesBytes);
 
-        QVERIFY(QFile::remove(mount.path() + QStringLiteral("/filler")));
+        mount.freeRoom();
         blockingWait(storage->setFlashColor(large));
         blockingWait(scope->connections()->save(after, newPassword));
         scope.reset();

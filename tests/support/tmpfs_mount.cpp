@@ -3,6 +3,7 @@
 #include <QFile>
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
 #include <sched.h>
 #include <sys/mount.h>
 #include <unistd.h>
@@ -67,4 +68,19 @@ bool TmpfsMount::remountReadOnly()
         return false;
     }
     return true;
+}
+
+void TmpfsMount::fill() const
+{
+    const int fd = ::open(QFile::encodeName(m_dir.filePath(QStringLiteral("filler"))).constData(),
+                          O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+    const QByteArray block(4096, '\0');
+    while (fd >= 0 && ::write(fd, block.constData(), size_t(block.size())) == block.size()) {
+    }
+    ::close(fd);
+}
+
+void TmpfsMount::freeRoom() const
+{
+    QFile::remove(m_dir.filePath(QStringLiteral("filler")));
 }

@@ -19,6 +19,9 @@ public:
     [[nodiscard]] QString path() const { return m_dir.path(); }
     // Makes the mounted file system read-only; false with whyNot() set when that fails.
     bool remountReadOnly();
+    // Writes a filler file until the file system has no room left; freeRoom() deletes it again.
+    void fill() const;
+    void freeRoom() const;
 
 private:
     QTemporaryDir m_dir;
