@@ -3,6 +3,7 @@
 // is crashed; no form of either password may appear in any file under its folders, in what it printed, or in the
 // window title.
 #include "providers/conn_state_provider.h"
+#include "services/mqtt_service.h"
 #include "support/screen_fixture.h"
 #include "support/secret_scan.h"
 
@@ -40,6 +41,9 @@ int runWindow(int argc, char *argv[])
 {
     QGuiApplication app(argc, argv);
     ScreenFixture ui;
+    // The session's diagnostic lines, which nothing in the program shows, are printed here to be scanned too.
+    QObject::connect(ui.scope().mqttService(), &MqttService::logLine,
+                     [](const QString &line) { say(QStringLiteral("log: ") + line); });
     auto editAndSave = [&](const std::function<void()> &fill) {
         fill();
         ui.click(QStringLiteral("saveButton"));
@@ -143,7 +147,9 @@ private slots:
         QVERIFY2(out.contains("ready\n"), (out + err.right(4000)).constData());
         QCOMPARE(child.exitStatus(), QProcess::CrashExit);
 
-        const QStringList lines = QString::fromUtf8(out).split(QLatin1Char('\n'));
+        QStringList lines = QString::fromUtf8(out).split(QLatin1Char('\n'));
+        const qsizetype logged = lines.removeIf([](const QString &line) { return line.startsWith(QStringLiteral("log: ")); });
+        QVERIFY(logged >= 2); // the refused and the accepted connect
         QVERIFY2(lines[0].startsWith(QStringLiteral("wrong password: Connection error: ")), qPrintable(lines[0]));
         QCOMPARE(lines[3], QStringLiteral("connected"));
         QVERIFY2(lines[1] == lines[4] && lines[1].startsWith(QStringLiteral("title: TORVIK MQTT Client")),
