@@ -385,22 +385,31 @@ private slots:
         QFETCH(QString, compactFile);
         // 40 live keys and 61 stale frames: the last write starts a compaction. With a folder in the way of the
         // temporary file the compaction fails and leaves the whole log; without it the box file is compacted.
-        auto history = [](const QString &dir, bool blocked) {
-            auto box = Box::open(dir, QStringLiteral("history"));
-            if (blocked)
-                QDir(dir).mkdir(QStringLiteral("history") + QLatin1String(Box::kCompactionExtension));
-            for (int i = 0; i < 40; ++i)
-                box->put(QStringLiteral("key%1").arg(i), std::int64_t(i));
-            for (int i = 0; i < 61; ++i)
-                box->put(QStringLiteral("key%1").arg(i % 5), QStringLiteral("again %1").arg(i));
-            return box->entries();
+        // Made once for every row.
+        struct History {
+            std::vector<std::pair<Key, Value>> entries;
+            QByteArray log;
+            QByteArray compacted;
         };
-        QTemporaryDir logDir;
-        QTemporaryDir compactedDir;
-        const auto entries = history(logDir.path(), true);
-        QCOMPARE(history(compactedDir.path(), false), entries);
-        const QByteArray log = readFile(logDir.filePath(QStringLiteral("history.box")));
-        const QByteArray compacted = readFile(compactedDir.filePath(QStringLiteral("history.box")));
+        static const History made = [] {
+            auto write = [](const QString &dir, bool blocked) {
+                auto box = Box::open(dir, QStringLiteral("history"));
+                if (blocked)
+                    QDir(dir).mkdir(QStringLiteral("history") + QLatin1String(Box::kCompactionExtension));
+                for (int i = 0; i < 40; ++i)
+                    box->put(QStringLiteral("key%1").arg(i), std::int64_t(i));
+                for (int i = 0; i < 61; ++i)
+                    box->put(QStringLiteral("key%1").arg(i % 5), QStringLiteral("again %1").arg(i));
+                return std::pair(box->entries(), readFile(box->filePath()));
+            };
+            QTemporaryDir logDir;
+            QTemporaryDir compactedDir;
+            const auto [entries, log] = write(logDir.path(), true);
+            const auto [sameEntries, compacted] = write(compactedDir.path(), false);
+            return History{entries == sameEntries ? entries : decltype(entries){}, log, compacted};
+        }();
+        const auto &[entries, log, compacted] = made;
+        QCOMPARE(entries.size(), size_t(40));
         const QList<qint64> frames = frameOffsets(compacted);
         QCOMPARE(frames.size(), 40);
         QCOMPARE(frameOffsets(log).size(), 40 + 61);
