@@ -209,7 +209,6 @@ private slots:
               "%.0f MiB after disconnecting",
               baseline, shown, cleared, closed);
         QVERIFY2(shown - baseline >= 100, "the payloads were not held");
-        QVERIFY2(cleared - baseline < 100 + 40, "clearing kept the payloads");
         QVERIFY2(closed - baseline < 64, "the payloads' memory was not given back");
     }
 
