@@ -141,12 +141,12 @@ void TestMqttService::failedConnectIsFaultedWithCause_data()
     selfSigned.host = QStringLiteral("localhost");
     selfSigned.useTls = true;
     QTest::newRow("self-signed certificate") << selfSigned << std::optional<QString>()
-                                             << "TLS verification failed: self-signed certificate";
+                                             << "TLS verification failed: the server's certificate is self-signed";
 
     ConnectionProfile otherName = profileFor(envPort("TORVIK_TEST_MQTT_TLS_PORT"));
     otherName.useTls = true; // the certificate names localhost only
     QTest::newRow("host name mismatch") << otherName << std::optional<QString>()
-                                        << "TLS verification failed: IP address mismatch";
+                                        << "TLS verification failed: the server's certificate is for another address";
 
     ConnectionProfile badUrl = profileFor(envPort("TORVIK_TEST_MQTT_WS_PORT"));
     badUrl.useWebsocket = true;

@@ -165,6 +165,29 @@ int openProbeSocket(const QString &host, int port, QString &reason)
     return opened;
 }
 
+// Why the server's certificate failed the check, in the words a user understands.
+QString verificationText(long verdict)
+{
+    switch (verdict) {
+    case X509_V_ERR_CERT_HAS_EXPIRED:
+        return QStringLiteral("the server's certificate has expired");
+    case X509_V_ERR_CERT_NOT_YET_VALID:
+        return QStringLiteral("the server's certificate is not valid yet");
+    case X509_V_ERR_HOSTNAME_MISMATCH:
+        return QStringLiteral("the server's certificate is for another host name");
+    case X509_V_ERR_IP_ADDRESS_MISMATCH:
+        return QStringLiteral("the server's certificate is for another address");
+    case X509_V_ERR_DEPTH_ZERO_SELF_SIGNED_CERT:
+    case X509_V_ERR_SELF_SIGNED_CERT_IN_CHAIN:
+        return QStringLiteral("the server's certificate is self-signed and not trusted");
+    case X509_V_ERR_UNABLE_TO_GET_ISSUER_CERT:
+    case X509_V_ERR_UNABLE_TO_GET_ISSUER_CERT_LOCALLY:
+    case X509_V_ERR_UNABLE_TO_VERIFY_LEAF_SIGNATURE:
+        return QStringLiteral("the server's certificate is not signed by a trusted authority");
+    }
+    return QString::fromUtf8(X509_verify_cert_error_string(verdict));
+}
+
 // Runs a TLS handshake on the open socket and checks the server certificate the way the client does
 // (default trust store, host name): empty when it passes, else the reason.
 QString tlsVerdict(int fd, const QString &host)
@@ -191,7 +214,7 @@ QString tlsVerdict(int fd, const QString &host)
     }
     const long verdict = SSL_get_verify_result(ssl.get());
     if (verdict != X509_V_OK)
-        return QStringLiteral("TLS verification failed: %1").arg(QString::fromUtf8(X509_verify_cert_error_string(verdict)));
+        return QStringLiteral("TLS verification failed: ") + verificationText(verdict);
     return {};
 }
 
