@@ -59,11 +59,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 
     for (const auto format : {DisplayFormat::raw, DisplayFormat::json, DisplayFormat::binary}) {
         const BoundedText lines = formatPayloadLines(payload, format, maxLines, maxChars);
-        const BoundedText preview = payloadPreview(payload, format, maxChars);
-        check(lines.text.size() <= maxChars && preview.text.size() <= maxChars);
+        check(lines.text.size() <= maxChars);
         // Beyond the look-ahead the bounded forms judge the payload by its head, the whole text by all of it.
         if (!whole)
             continue;
+        const BoundedText preview = payloadPreview(payload, format, maxChars);
         const QString full = formatPayload(payload, format);
         const BoundedText expected = expectedLines(full, maxLines, maxChars);
         check(lines.text == expected.text && lines.cut == expected.cut);

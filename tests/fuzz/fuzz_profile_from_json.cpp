@@ -1,6 +1,7 @@
 // Reads arbitrary text as a stored profile record, the way the storage reads one back: text that is not JSON
-// is rejected by the parser, a record that is not a profile by a ProfileFormatError, and nothing else may
-// escape. A record that reads writes back to a record that reads as the same profile.
+// (or holds a number the codec cannot hold) is rejected by the parser, a record that is not a profile by a
+// ProfileFormatError, and nothing else may escape. A record that reads writes back to a record that reads as
+// the same profile.
 #include "models/connection_profile.h"
 
 #include <cstdint>
@@ -14,7 +15,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     Json document;
     try {
         document = Json::parse(text);
-    } catch (const Json::parse_error &) {
+    } catch (const Json::exception &) {
+        // Not JSON, or a number beyond what the codec holds: the storage skips the record.
         return 0;
     }
     try {
