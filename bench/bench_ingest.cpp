@@ -17,6 +17,7 @@
 #include <QCoroTask>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <arpa/inet.h>
@@ -355,6 +356,7 @@ private:
 struct Result {
     double rate = 0;       // messages per second, first to last message
     double cpuPerMessage = 0; // seconds
+    double guiCpuPerMessage = 0; // seconds the GUI thread spent; 0 when the subscriber has none
     int received = 0;
     double peakMiB = 0;    // the process's peak resident memory during the run; 0 when not measured
 };
@@ -444,20 +446,32 @@ Result runService(Source &source, const Workload &workload)
         source.start(workload);
     blockingWait(service.connect(profile, std::nullopt));
     const double cpuBefore = cpuSeconds(RUSAGE_SELF);
+    const double guiCpuBefore = cpuSeconds(RUSAGE_THREAD);
     service.subscribe(QStringLiteral("#"), 0);
     if (source.needsMarker()) {
         waitForMarker(source, [&] { return marker; }, pump);
         source.start(workload);
     }
-    const auto deadline = Clock::now() + std::chrono::seconds(120);
-    while (tally.count < workload.count && Clock::now() < deadline)
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    // The GUI thread sleeps between hand-overs, as in the program's own event loop (processEvents with a time
+    // limit never waits, and its spinning would take the receiving thread's core).
+    QEventLoop waiting;
+    QTimer::singleShot(std::chrono::seconds(120), &waiting, &QEventLoop::quit);
+    QTimer checking;
+    QObject::connect(&checking, &QTimer::timeout, &waiting, [&] {
+        if (tally.count >= workload.count)
+            waiting.quit();
+    });
+    checking.start(5);
+    if (tally.count < workload.count)
+        waiting.exec();
     app.settle();
+    const double guiCpu = cpuSeconds(RUSAGE_THREAD) - guiCpuBefore;
     const double cpu = cpuSeconds(RUSAGE_SELF) - cpuBefore;
     const double peak = peakMemoryMiB();
     blockingWait(service.disconnect());
     const double feederCpu = source.finish();
-    return {tally.rate(), (cpu - feederCpu) / std::max(tally.count, 1), tally.count, peak};
+    const int received = std::max(tally.count, 1);
+    return {tally.rate(), (cpu - feederCpu) / received, guiCpu / received, tally.count, peak};
 }
 
 Result runBarePaho(Source &source, const Workload &workload)
@@ -503,7 +517,7 @@ Result runBarePaho(Source &source, const Workload &workload)
     const double cpu = cpuSeconds(RUSAGE_SELF) - cpuBefore;
     client.disconnect()->wait();
     const double feederCpu = source.finish();
-    return {tally.rate(), (cpu - feederCpu) / std::max(tally.count, 1), tally.count};
+    return {tally.rate(), (cpu - feederCpu) / std::max(tally.count, 1), 0, tally.count};
 }
 
 Result runMosquittoSub(Source &source, const Workload &workload)
@@ -550,12 +564,15 @@ Result runMosquittoSub(Source &source, const Workload &workload)
     ::wait4(pid, nullptr, 0, &usage);
     std::fclose(out);
     source.finish();
-    return {tally.rate(), rusageSeconds(usage) / std::max(tally.count, 1), tally.count};
+    return {tally.rate(), rusageSeconds(usage) / std::max(tally.count, 1), 0, tally.count};
 }
 
 void report(const char *who, const Result &result, const Workload &workload, double reference)
 {
-    std::printf("    %-22s %10.0f msg/s  %8.2f us CPU/msg  %s%s%s\n", who, result.rate, result.cpuPerMessage * 1e6,
+    std::printf("    %-22s %10.0f msg/s  %8.2f us CPU/msg%s  %s%s%s\n", who, result.rate, result.cpuPerMessage * 1e6,
+                result.guiCpuPerMessage > 0
+                    ? QString::asprintf(" (GUI thread %.2f)", result.guiCpuPerMessage * 1e6).toUtf8().constData()
+                    : "",
                 reference > 0 ? QString::asprintf("ratio %.2f", result.rate / reference).toUtf8().constData() : "",
                 result.peakMiB > 0 ? QString::asprintf("  peak %.0f MiB", result.peakMiB).toUtf8().constData() : "",
                 result.received < workload.count ? "  LOST MESSAGES" : "");

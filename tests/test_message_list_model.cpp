@@ -161,17 +161,20 @@ private slots:
         QCOMPARE(topicResets.count(), 0);
     }
 
-    // A flush brings one insertion at the top and, past the limit, one removal at the bottom.
+    // A flush brings one insertion at the top and, past the limit, one removal at the bottom. A few arrivals
+    // enter; a burst comes in plainly.
     void flushSignals_data()
     {
         QTest::addColumn<int>("before");
         QTest::addColumn<int>("arriving");
         QTest::addColumn<Ranges>("removed");
         QTest::addColumn<Ranges>("inserted");
+        QTest::addColumn<bool>("entering");
 
-        QTest::newRow("below the limit") << 10 << 3 << Ranges{} << Ranges{{0, 2}};
-        QTest::newRow("at the limit") << 50 << 1 << Ranges{{49, 49}} << Ranges{{0, 0}};
-        QTest::newRow("more than the limit") << 50 << 70 << Ranges{{0, 49}} << Ranges{{0, 49}};
+        QTest::newRow("below the limit") << 10 << 3 << Ranges{} << Ranges{{0, 2}} << true;
+        QTest::newRow("at the limit") << 50 << 1 << Ranges{{49, 49}} << Ranges{{0, 0}} << true;
+        QTest::newRow("a burst") << 10 << 6 << Ranges{} << Ranges{{0, 5}} << false;
+        QTest::newRow("more than the limit") << 50 << 70 << Ranges{{0, 49}} << Ranges{{0, 49}} << false;
     }
 
     void flushSignals()
@@ -180,6 +183,7 @@ private slots:
         QFETCH(int, arriving);
         QFETCH(Ranges, removed);
         QFETCH(Ranges, inserted);
+        QFETCH(bool, entering);
 
         TreeFixture f;
         TopicMessagesModel model;
@@ -197,7 +201,7 @@ private slots:
         QCOMPARE(Spies::ranges(spies.inserted), inserted);
         QCOMPARE(spies.reset.count() + spies.changed.count(), 0);
         QCOMPARE(model.totalCount(), before + arriving);
-        QCOMPARE(model.data(model.index(0), MessageListModel::EnteringRole), true);
+        QCOMPARE(model.data(model.index(0), MessageListModel::EnteringRole), entering);
     }
 
     // Rows of records that just arrived enter; rows shown at once, or revealed below, do not.

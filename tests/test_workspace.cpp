@@ -311,6 +311,42 @@ private slots:
         QTRY_COMPARE(textsOf(ui.items(QStringLiteral("panelTopic"))), QStringList{QStringLiteral("two")});
     }
 
+    // Under a flood the stream stays at its top: the newest card is the first in view, shown whole, whether the
+    // arrivals came one by one (and slid in) or as a burst.
+    void theStreamShowsItsNewestCardsUnderAFlood()
+    {
+        const ConnectionProfile profile = profileWith(QStringLiteral("Local"), {QStringLiteral("#")});
+        WorkspaceFixture ui(storing(profile, Settings::ViewMode::list));
+        ui.openWorkspace(profile.id);
+        int sent = 0;
+        for (int wave = 0; wave < 20; ++wave) {
+            for (int i = 0; i < (wave % 2 ? 30 : 2); ++i) {
+                auto record = std::make_shared<MqttMessageRecord>();
+                record->topic = QStringLiteral("flood/%1").arg(sent++);
+                record->payload = "reading";
+                record->time = QDateTime::currentDateTime();
+                ui.scope().messages()->onMessage(record);
+            }
+            ui.scope().messages()->flush();
+            QTest::qWait(40);
+        }
+        ui.settle();
+        QQuickItem *list = ui.item(QStringLiteral("messageList"));
+        QList<QQuickItem *> inView;
+        for (QQuickItem *card : ui.items(QStringLiteral("messagePanel"), list)) {
+            const QRectF area = card->mapRectToItem(list, QRectF(0, 0, card->width(), card->height()));
+            if (area.bottom() > 0 && area.top() < list->height())
+                inView.append(card);
+        }
+        std::sort(inView.begin(), inView.end(), [list](QQuickItem *a, QQuickItem *b) {
+            return a->mapToItem(list, QPointF()).y() < b->mapToItem(list, QPointF()).y();
+        });
+        QVERIFY(!inView.isEmpty());
+        QCOMPARE(textsOf(ui.items(QStringLiteral("panelTopic"), inView.constFirst())),
+                 QStringList{QStringLiteral("flood/%1").arg(sent - 1)});
+        QCOMPARE(inView.constFirst()->parentItem()->parentItem()->property("progress").toDouble(), 1.0);
+    }
+
     void cardsCopyAndMarkTheirDirection()
     {
         const ConnectionProfile profile = profileWith(QStringLiteral("Local"), {QStringLiteral("#")});

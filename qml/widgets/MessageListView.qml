@@ -51,7 +51,16 @@ Item {
                 keyNavigationEnabled: true
                 Accessible.role: Accessible.List
                 Accessible.name: App.texts.messages
-                ScrollBar.vertical: ScrollBar {}
+                ScrollBar.vertical: ScrollBar {
+                    objectName: "messageListScrollBar"
+                    onPressedChanged: if (!pressed) list.followsTop = list.atYBeginning
+                }
+
+                // New cards come in at the top. While the list shows its top it stays there, so that they push the
+                // older cards down; once the user has scrolled away, the cards being read stay where they are.
+                property bool followsTop: true
+                onMovementEnded: followsTop = atYBeginning
+                onCountChanged: if (followsTop) positionViewAtBeginning()
 
                 delegate: SlideDownIn {
                     id: entry

@@ -6,6 +6,9 @@
 namespace {
 // Longer than the entrance, so that a delegate made a frame late still plays it.
 constexpr qint64 kEnteringMs = 300;
+// More arrivals than this in one flush come in plainly: a burst of cards all revealing at once would fill the view
+// with slivers and show no message at all.
+constexpr qsizetype kMostEnteringAtOnce = 5;
 const QList<int> kTextRoles{MessageListModel::TextRole, MessageListModel::TextCutRole};
 } // namespace
 
@@ -218,7 +221,8 @@ void MessageListModel::update(bool entering)
         const qsizetype first = i;
         while (i < size && !(first < qsizetype(m_rows.size()) && same(first, i)))
             ++i;
-        insertRows(first, shown, first, i, entering && aboveSurvivors ? now : -1);
+        const bool enters = entering && aboveSurvivors && i - first <= kMostEnteringAtOnce;
+        insertRows(first, shown, first, i, enters ? now : -1);
     }
     setTotalCount(total);
     // Only a source that reordered its records could leave the rows different; show it anew then.

@@ -1,12 +1,10 @@
 // Renders the home screen, the connection editor and the settings screen of the real program offscreen, in the light
 // and the dark theme, English and Russian, to PNG files in the folder given as the argument.
+#include "screenshot_output.h"
 #include "support/screen_fixture.h"
 
-#include <QDir>
 #include <QGuiApplication>
-#include <QImage>
 #include <QQmlExtensionPlugin>
-#include <cstdio>
 
 Q_IMPORT_QML_PLUGIN(TorvikPlugin)
 
@@ -43,13 +41,7 @@ bool save(ScreenFixture &ui, const QString &path)
 {
     // Let entrances and the theme's cross-fade settle.
     QTest::qWait(600);
-    const QImage image = ui.window()->grabWindow();
-    if (image.isNull() || !image.save(path)) {
-        std::fprintf(stderr, "could not write %s\n", qPrintable(path));
-        return false;
-    }
-    std::printf("%s\n", qPrintable(path));
-    return true;
+    return saveWindowPicture(ui.window(), path);
 }
 
 } // namespace
@@ -57,18 +49,15 @@ bool save(ScreenFixture &ui, const QString &path)
 int main(int argc, char *argv[])
 {
     QGuiApplication app(argc, argv);
-    if (argc < 2) {
-        std::fprintf(stderr, "usage: %s <output folder>\n", argv[0]);
+    const std::optional<QDir> folder = screenshotFolder(argc, argv);
+    if (!folder)
         return 2;
-    }
-    const QDir out(QString::fromLocal8Bit(argv[1]));
-    QDir().mkpath(out.path());
+    const QDir &out = *folder;
 
     bool ok = true;
     for (const QString theme : {QStringLiteral("light"), QStringLiteral("dark")}) {
         for (const QString language : {QStringLiteral("en"), QStringLiteral("ru")}) {
-            const QString suffix
-                = QLatin1Char('-') + theme + (language == QLatin1String("en") ? QString() : QStringLiteral("-ru"));
+            const QString suffix = screenshotSuffix(theme, language);
             ScreenFixture ui([&](TempStorage &storage) { storeSamples(*storage, theme, language); }, loadBuildInfo());
             ok &= save(ui, out.filePath(QStringLiteral("home") + suffix + QStringLiteral(".png")));
 

@@ -1,8 +1,10 @@
-// Renders the workspace of the real program offscreen with live sample data, as the topic tree and as the message
-// panels, in the light and the dark theme, English and Russian, to PNG files in the folder given as the argument.
+// Renders the workspace of the real program offscreen while it shows the demo publisher's live traffic, as the topic
+// tree and as the message panels, in the light and the dark theme, English and Russian, to PNG files in the folder
+// given as the argument. The broker's port comes from TORVIK_TEST_MQTT_TCP_PORT (scripts/screenshots starts the
+// broker and the demo publisher).
+#include "screenshot_output.h"
 #include "support/workspace_fixture.h"
 
-#include <QDir>
 #include <QGuiApplication>
 #include <QQmlExtensionPlugin>
 #include <cstdio>
@@ -11,34 +13,31 @@ Q_IMPORT_QML_PLUGIN(TorvikPlugin)
 
 namespace {
 
-ConnectionProfile sampleProfile()
+ConnectionProfile demoProfile(int port)
 {
     ConnectionProfile profile = ConnectionProfile::blank();
-    profile.name = QStringLiteral("Home broker");
-    profile.host = QStringLiteral("192.168.1.20");
-    profile.subscriptions = std::make_shared<const QList<Subscription>>(QList<Subscription>{{QStringLiteral("#"), 1}});
+    profile.name = QStringLiteral("Demo broker");
+    profile.host = QStringLiteral("127.0.0.1");
+    profile.port = port;
+    profile.subscriptions
+        = std::make_shared<const QList<Subscription>>(QList<Subscription>{{QStringLiteral("demo/#"), 0}});
     return profile;
 }
 
-void deliverSamples(WorkspaceFixture &ui)
-{
-    ui.deliver(QStringLiteral("home/kitchen/temperature"), "21.5", 1, true);
-    ui.deliver(QStringLiteral("home/kitchen/humidity"), R"({"value":40,"unit":"%"})");
-    ui.deliver(QStringLiteral("home/hall/light"), "on", 2, true);
-    ui.deliver(QStringLiteral("garden/pump/status"), "running\nsince 06:00");
-    ui.deliver(QStringLiteral("cmd/pump"), "start", 1, false, true);
-    ui.deliver(QStringLiteral("home/kitchen/humidity"), R"({"value":41,"unit":"%"})");
-}
+// The rows opened, top to bottom, down to the reading that ends selected.
+const QStringList kOpenedPath = {
+    QStringLiteral("demo"),
+    QStringLiteral("demo/harbour"),
+    QStringLiteral("demo/harbour/building-1"),
+    QStringLiteral("demo/harbour/building-1/floor-2"),
+    QStringLiteral("demo/harbour/building-1/floor-2/room-201"),
+    QStringLiteral("demo/harbour/building-1/floor-2/room-201/temperature"),
+};
 
 bool save(WorkspaceFixture &ui, const QString &path)
 {
     WorkspaceFixture::settle();
-    if (!ui.grab(path)) {
-        std::fprintf(stderr, "could not write %s\n", qPrintable(path));
-        return false;
-    }
-    std::printf("%s\n", qPrintable(path));
-    return true;
+    return saveWindowPicture(ui.window(), path);
 }
 
 } // namespace
@@ -46,19 +45,21 @@ bool save(WorkspaceFixture &ui, const QString &path)
 int main(int argc, char *argv[])
 {
     QGuiApplication app(argc, argv);
-    if (argc < 2) {
-        std::fprintf(stderr, "usage: %s <output folder>\n", argv[0]);
+    const std::optional<QDir> folder = screenshotFolder(argc, argv);
+    if (!folder)
+        return 2;
+    const QDir &out = *folder;
+    const int port = qEnvironmentVariableIntValue("TORVIK_TEST_MQTT_TCP_PORT");
+    if (port <= 0) {
+        std::fprintf(stderr, "TORVIK_TEST_MQTT_TCP_PORT must name the port of a broker with demo traffic\n");
         return 2;
     }
-    const QDir out(QString::fromLocal8Bit(argv[1]));
-    QDir().mkpath(out.path());
-    const ConnectionProfile profile = sampleProfile();
+    const ConnectionProfile profile = demoProfile(port);
 
     bool ok = true;
     for (const QString theme : {QStringLiteral("light"), QStringLiteral("dark")}) {
         for (const QString language : {QStringLiteral("en"), QStringLiteral("ru")}) {
-            const QString suffix
-                = QLatin1Char('-') + theme + (language == QLatin1String("en") ? QString() : QStringLiteral("-ru"));
+            const QString suffix = screenshotSuffix(theme, language);
             WorkspaceFixture ui([&](StorageService &storage) {
                 blockingWait(storage.saveProfile(profile));
                 blockingWait(storage.setThemeMode(theme));
@@ -66,14 +67,14 @@ int main(int argc, char *argv[])
                 blockingWait(storage.setViewMode(QStringLiteral("tree")));
                 blockingWait(storage.setDisplayFormat(QStringLiteral("json")));
             });
-            ui.openWorkspace(profile.id);
-            emit ui.scope().mqttService()->stateChanged(MqttConnState::connected);
-            deliverSamples(ui);
-
-            // The tree with the kitchen open and its humidity selected.
-            for (const QString path : {QStringLiteral("home"), QStringLiteral("home/kitchen"),
-                                       QStringLiteral("home/kitchen/humidity")}) {
-                QTest::qWaitFor([&] { return ui.treeRow(path) != nullptr; });
+            ui.connectFromHome(profile.name);
+            // A few seconds of traffic, so that the tree holds every site and its counters have moved.
+            QTest::qWait(4000);
+            for (const QString &path : kOpenedPath) {
+                if (!QTest::qWaitFor([&] { return ui.treeRow(path) != nullptr; })) {
+                    std::fprintf(stderr, "no tree row %s: is the demo publisher running?\n", qPrintable(path));
+                    return 1;
+                }
                 ui.click(ui.treeRow(path));
                 WorkspaceFixture::settle();
             }

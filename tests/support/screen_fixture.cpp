@@ -1,7 +1,8 @@
 #include "support/screen_fixture.h"
 
+#include "support/quick_items.h"
+
 #include <QQmlProperty>
-#include <QSet>
 #include <algorithm>
 
 ScreenFixture::ScreenFixture(const Prepare &prepare, std::optional<BuildInfo> buildInfo)
@@ -11,15 +12,7 @@ ScreenFixture::ScreenFixture(const Prepare &prepare, std::optional<BuildInfo> bu
     m_scope = std::make_unique<AppScope>(m_storage.get(), std::move(buildInfo));
     AppScope::setQmlInstance(m_scope.get());
     m_engine = std::make_unique<QQmlApplicationEngine>();
-    m_engine->load(QUrl(QStringLiteral("qrc:/Torvik/Main.qml")));
-    if (!m_engine->rootObjects().isEmpty())
-        m_window = qobject_cast<QQuickWindow *>(m_engine->rootObjects().constFirst());
-    if (!m_window)
-        qFatal("the main window was not created");
-    m_window->resize(1280, 800);
-    m_window->show();
-    if (!QTest::qWaitForWindowExposed(m_window))
-        qFatal("the main window was not exposed");
+    m_window = showMainWindow(*m_engine, QSize(1280, 800));
     if (!waitForScreen(QStringLiteral("connectionsHomeScreen")))
         qFatal("the home screen did not appear");
 }
@@ -41,47 +34,14 @@ BuildInfo testBuildInfo(bool withBuildTime)
     return info;
 }
 
-namespace {
-
-// Every item under `root`, along both the visual tree and the object tree (popups, delegates).
-void collect(QObject *root, QList<QQuickItem *> &out, QSet<QObject *> &seen)
-{
-    if (!root || seen.contains(root))
-        return;
-    seen.insert(root);
-    if (auto *item = qobject_cast<QQuickItem *>(root)) {
-        out.append(item);
-        for (QQuickItem *child : item->childItems())
-            collect(child, out, seen);
-    }
-    for (QObject *child : root->children())
-        collect(child, out, seen);
-}
-
-QList<QQuickItem *> itemsUnder(QObject *root, const QString &name)
-{
-    QList<QQuickItem *> all;
-    QSet<QObject *> seen;
-    collect(root, all, seen);
-    QList<QQuickItem *> named;
-    for (QQuickItem *item : all) {
-        if (name.isEmpty() || item->objectName() == name)
-            named.append(item);
-    }
-    return named;
-}
-
-} // namespace
-
 QQuickItem *ScreenFixture::stack() const
 {
-    return itemsUnder(m_window->contentItem(), QStringLiteral("navigationStack")).value(0);
+    return navigationStackOf(m_window);
 }
 
 QQuickItem *ScreenFixture::currentScreen() const
 {
-    QQuickItem *stack = this->stack();
-    return stack ? qvariant_cast<QQuickItem *>(stack->property("currentItem")) : nullptr;
+    return currentScreenOf(m_window);
 }
 
 int ScreenFixture::stackDepth() const
@@ -89,19 +49,6 @@ int ScreenFixture::stackDepth() const
     QQuickItem *stack = this->stack();
     return stack ? stack->property("depth").toInt() : 0;
 }
-
-namespace {
-
-bool shown(const QQuickItem *item)
-{
-    for (const QQuickItem *at = item; at; at = at->parentItem()) {
-        if (!at->isVisible() || at->opacity() <= 0)
-            return false;
-    }
-    return true;
-}
-
-} // namespace
 
 QList<QQuickItem *> ScreenFixture::items(const QString &name, QObject *within) const
 {
@@ -111,7 +58,7 @@ QList<QQuickItem *> ScreenFixture::items(const QString &name, QObject *within) c
         ? itemsUnder(within, name)
         : itemsUnder(currentScreen(), name) + itemsUnder(m_window->contentItem(), name);
     for (QQuickItem *item : candidates) {
-        if (shown(item) && !found.contains(item))
+        if (isShown(item) && !found.contains(item))
             found.append(item);
     }
     return found;
@@ -190,7 +137,7 @@ void ScreenFixture::choose(const QString &comboName, const QString &text)
     QTest::qWaitFor([&] {
         for (QQuickItem *candidate : itemsUnder(m_window->contentItem(), {})) {
             if (candidate->inherits("QQuickAbstractButton") && candidate->property("text").toString() == text
-                && shown(candidate))
+                && isShown(candidate))
                 choice = candidate;
         }
         return choice != nullptr;
@@ -221,7 +168,7 @@ QStringList ScreenFixture::visibleTexts() const
 {
     QStringList texts;
     for (QQuickItem *item : itemsUnder(m_window->contentItem(), {})) {
-        if (!shown(item))
+        if (!isShown(item))
             continue;
         const bool textual
             = item->inherits("QQuickText") || item->inherits("QQuickTextInput") || item->inherits("QQuickTextEdit");

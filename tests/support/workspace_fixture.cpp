@@ -1,37 +1,10 @@
 #include "support/workspace_fixture.h"
 
+#include "support/quick_items.h"
+
 #include <QQmlContext>
 #include <QQmlExpression>
-#include <QSet>
 #include <algorithm>
-
-namespace {
-
-// Every item under `root`, along both the visual tree and the object tree (popups, delegates).
-void collect(QObject *root, QList<QQuickItem *> &out, QSet<QObject *> &seen)
-{
-    if (!root || seen.contains(root))
-        return;
-    seen.insert(root);
-    if (auto *item = qobject_cast<QQuickItem *>(root)) {
-        out.append(item);
-        for (QQuickItem *child : item->childItems())
-            collect(child, out, seen);
-    }
-    for (QObject *child : root->children())
-        collect(child, out, seen);
-}
-
-bool shown(const QQuickItem *item)
-{
-    for (const QQuickItem *at = item; at; at = at->parentItem()) {
-        if (!at->isVisible() || at->opacity() <= 0)
-            return false;
-    }
-    return true;
-}
-
-} // namespace
 
 WorkspaceFixture::WorkspaceFixture(const Prepare &prepare)
 {
@@ -43,15 +16,7 @@ WorkspaceFixture::WorkspaceFixture(const Prepare &prepare)
     m_scope = std::make_unique<AppScope>(m_storage.get(), buildInfo);
     AppScope::setQmlInstance(m_scope.get());
     m_engine = std::make_unique<QQmlApplicationEngine>();
-    m_engine->load(QUrl(QStringLiteral("qrc:/Torvik/Main.qml")));
-    if (!m_engine->rootObjects().isEmpty())
-        m_window = qobject_cast<QQuickWindow *>(m_engine->rootObjects().constFirst());
-    if (!m_window)
-        qFatal("the main window was not created");
-    m_window->resize(1400, 860);
-    m_window->show();
-    if (!QTest::qWaitForWindowExposed(m_window))
-        qFatal("the main window was not exposed");
+    m_window = showMainWindow(*m_engine, QSize(1400, 860));
     if (!QTest::qWaitFor([this] { return currentScreen() != nullptr; }))
         qFatal("the home screen did not appear");
 }
@@ -65,20 +30,12 @@ WorkspaceFixture::~WorkspaceFixture()
 
 QQuickItem *WorkspaceFixture::stack() const
 {
-    QList<QQuickItem *> all;
-    QSet<QObject *> seen;
-    collect(m_window->contentItem(), all, seen);
-    for (QQuickItem *item : all) {
-        if (item->objectName() == QLatin1String("navigationStack"))
-            return item;
-    }
-    return nullptr;
+    return navigationStackOf(m_window);
 }
 
 QQuickItem *WorkspaceFixture::currentScreen() const
 {
-    QQuickItem *stack = this->stack();
-    return stack ? qvariant_cast<QQuickItem *>(stack->property("currentItem")) : nullptr;
+    return currentScreenOf(m_window);
 }
 
 void WorkspaceFixture::openWorkspace(const QString &profileId)
@@ -130,14 +87,8 @@ void WorkspaceFixture::deliver(const QString &topic, const QByteArray &payload, 
 
 QList<QQuickItem *> WorkspaceFixture::items(const QString &name, QObject *within) const
 {
-    QList<QQuickItem *> all;
-    QSet<QObject *> seen;
-    collect(within ? within : m_window->contentItem(), all, seen);
-    QList<QQuickItem *> found;
-    for (QQuickItem *item : all) {
-        if (item->objectName() == name && shown(item))
-            found.append(item);
-    }
+    QList<QQuickItem *> found = itemsUnder(within ? within : m_window->contentItem(), name);
+    found.removeIf([](const QQuickItem *item) { return !isShown(item); });
     return found;
 }
 
@@ -231,9 +182,4 @@ QVariant WorkspaceFixture::evaluate(QObject *scope, const QString &script)
     if (expression.hasError())
         QTest::qFail(qPrintable(expression.error().toString()), __FILE__, __LINE__);
     return result;
-}
-
-bool WorkspaceFixture::grab(const QString &path)
-{
-    return m_window->grabWindow().save(path);
 }

@@ -59,8 +59,6 @@ public:
     [[nodiscard]] QString waitForNotice(const QString &prefix);
     // Evaluates `script` in the context of `scope` (an item of the window), for what no click reaches.
     QVariant evaluate(QObject *scope, const QString &script);
-    // Saves the window's content as a PNG.
-    bool grab(const QString &path);
 
 private:
     [[nodiscard]] QQuickItem *stack() const;

@@ -1,0 +1,66 @@
+#include "support/quick_items.h"
+
+#include <QSet>
+#include <QTest>
+
+QQuickWindow *showMainWindow(QQmlApplicationEngine &engine, QSize size)
+{
+    engine.load(QUrl(QStringLiteral("qrc:/Torvik/Main.qml")));
+    QQuickWindow *window = nullptr;
+    if (!engine.rootObjects().isEmpty())
+        window = qobject_cast<QQuickWindow *>(engine.rootObjects().constFirst());
+    if (!window)
+        qFatal("the main window was not created");
+    window->resize(size);
+    window->show();
+    if (!QTest::qWaitForWindowExposed(window))
+        qFatal("the main window was not exposed");
+    return window;
+}
+
+namespace {
+
+void collect(QObject *root, const QString &name, QList<QQuickItem *> &out, QSet<QObject *> &seen)
+{
+    if (!root || seen.contains(root))
+        return;
+    seen.insert(root);
+    if (auto *item = qobject_cast<QQuickItem *>(root)) {
+        if (name.isEmpty() || item->objectName() == name)
+            out.append(item);
+        for (QQuickItem *child : item->childItems())
+            collect(child, name, out, seen);
+    }
+    for (QObject *child : root->children())
+        collect(child, name, out, seen);
+}
+
+} // namespace
+
+QList<QQuickItem *> itemsUnder(QObject *root, const QString &name)
+{
+    QList<QQuickItem *> found;
+    QSet<QObject *> seen;
+    collect(root, name, found, seen);
+    return found;
+}
+
+bool isShown(const QQuickItem *item)
+{
+    for (const QQuickItem *at = item; at; at = at->parentItem()) {
+        if (!at->isVisible() || at->opacity() <= 0)
+            return false;
+    }
+    return true;
+}
+
+QQuickItem *navigationStackOf(QQuickWindow *window)
+{
+    return window ? itemsUnder(window->contentItem(), QStringLiteral("navigationStack")).value(0) : nullptr;
+}
+
+QQuickItem *currentScreenOf(QQuickWindow *window)
+{
+    QQuickItem *stack = navigationStackOf(window);
+    return stack ? qvariant_cast<QQuickItem *>(stack->property("currentItem")) : nullptr;
+}

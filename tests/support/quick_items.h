@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QList>
+#include <QQmlApplicationEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QSize>
+#include <QString>
+
+// What the window fixtures share: loading the program's main window and finding its items as a test sees them.
+
+// Loads the main QML file into `engine` and shows its window at `size`, waiting until it is exposed; aborts the
+// test program when there is no window.
+[[nodiscard]] QQuickWindow *showMainWindow(QQmlApplicationEngine &engine, QSize size);
+
+// Every item under `root` called `name` (every item when `name` is empty), along both the visual tree and the
+// object tree (popups, delegates).
+[[nodiscard]] QList<QQuickItem *> itemsUnder(QObject *root, const QString &name);
+
+// True when the item and all its ancestors are visible and not fully transparent.
+[[nodiscard]] bool isShown(const QQuickItem *item);
+
+// The screen on top of the window's navigation stack, or null.
+[[nodiscard]] QQuickItem *currentScreenOf(QQuickWindow *window);
+// The window's navigation stack, or null.
+[[nodiscard]] QQuickItem *navigationStackOf(QQuickWindow *window);
