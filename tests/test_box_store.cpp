@@ -1,9 +1,12 @@
 // The box store: byte layout of frames, replay and recovery, compaction, locking and failed writes.
 #include "services/box/box.h"
 #include "services/box/frame_codec.h"
+#include "support/tmpfs_mount.h"
 
 #include <QDir>
 #include <QFile>
+#include <QLoggingCategory>
+#include <QMap>
 #include <QTemporaryDir>
 #include <QTemporaryFile>
 #include <QTest>
@@ -358,6 +361,137 @@ private slots:
         auto box = Box::open(m_dir.path(), QStringLiteral("left"));
         QVERIFY(!QFile::exists(compactFile(QStringLiteral("left"))));
         QCOMPARE(*box->get(QStringLiteral("k")), Value(QStringLiteral("v")));
+    }
+
+    // Compaction interrupted at each of its steps, the files left as a crash leaves them: the next open keeps
+    // every entry, repairs nothing, removes the temporary file and appends at the right place afterwards. A rename
+    // that the directory sync had not yet made durable comes back after a power cut as either the "complete,
+    // not renamed" or the "renamed" state.
+    void interruptedCompactionLosesNothing_data()
+    {
+        QTest::addColumn<QString>("boxFile");     // "log", "compacted" or "none"
+        QTest::addColumn<QString>("compactFile"); // "none", "empty", "cut in a frame", "cut between frames", "complete"
+        QTest::newRow("temporary file created") << "log" << "empty";
+        QTest::newRow("temporary file cut in a frame") << "log" << "cut in a frame";
+        QTest::newRow("temporary file cut between frames") << "log" << "cut between frames";
+        QTest::newRow("temporary file complete, not renamed") << "log" << "complete";
+        QTest::newRow("renamed") << "compacted" << "none";
+        QTest::newRow("old box file gone, not renamed") << "none" << "complete";
+    }
+
+    void interruptedCompactionLosesNothing()
+    {
+        QFETCH(QString, boxFile);
+        QFETCH(QString, compactFile);
+        // 40 live keys and 61 stale frames: the last write starts a compaction. With a folder in the way of the
+        // temporary file the compaction fails and leaves the whole log; without it the box file is compacted.
+        // Made once for every row.
+        struct History {
+            std::vector<std::pair<Key, Value>> entries;
+            QByteArray log;
+            QByteArray compacted;
+        };
+        static const History made = [] {
+            auto write = [](const QString &dir, bool blocked) {
+                auto box = Box::open(dir, QStringLiteral("history"));
+                if (blocked)
+                    QDir(dir).mkdir(QStringLiteral("history") + QLatin1String(Box::kCompactionExtension));
+                for (int i = 0; i < 40; ++i)
+                    box->put(QStringLiteral("key%1").arg(i), std::int64_t(i));
+                for (int i = 0; i < 61; ++i)
+                    box->put(QStringLiteral("key%1").arg(i % 5), QStringLiteral("again %1").arg(i));
+                return std::pair(box->entries(), readFile(box->filePath()));
+            };
+            QTemporaryDir logDir;
+            QTemporaryDir compactedDir;
+            const auto [entries, log] = write(logDir.path(), true);
+            const auto [sameEntries, compacted] = write(compactedDir.path(), false);
+            return History{entries == sameEntries ? entries : decltype(entries){}, log, compacted};
+        }();
+        const auto &[entries, log, compacted] = made;
+        QCOMPARE(entries.size(), size_t(40));
+        const QList<qint64> frames = frameOffsets(compacted);
+        QCOMPARE(frames.size(), 40);
+        QCOMPARE(frameOffsets(log).size(), 40 + 61);
+
+        const QString name = QStringLiteral("interrupted");
+        const QMap<QString, QByteArray> contents{{"log", log},
+                                                 {"compacted", compacted},
+                                                 {"empty", QByteArray()},
+                                                 {"cut in a frame", compacted.left(frames[20] + 7)},
+                                                 {"cut between frames", compacted.left(frames[20])},
+                                                 {"complete", compacted}};
+        if (boxFile != QLatin1String("none"))
+            writeFile(this->boxFile(name), contents[boxFile]);
+        if (compactFile != QLatin1String("none"))
+            writeFile(this->compactFile(name), contents[compactFile]);
+
+        auto box = Box::open(m_dir.path(), name);
+        QCOMPARE(box->entries(), entries);
+        QVERIFY(!box->recovery());
+        QVERIFY(!QFile::exists(this->compactFile(name)));
+        box->put(QStringLiteral("after"), true);
+        box.reset();
+        box = Box::open(m_dir.path(), name);
+        QVERIFY(!box->recovery());
+        QCOMPARE(box->size(), 41);
+        QCOMPARE(*box->get(QStringLiteral("after")), Value(true));
+        QCOMPARE(*box->get(QStringLiteral("key3")), Value(QStringLiteral("again 58")));
+    }
+
+    // On a full disk a small write can still land in the free end of the file's last page while its compaction
+    // finds no room: the compaction fails and the write stands, later writes succeed or fail cleanly, and once
+    // there is room the next write compacts. Every reopen reads the last write that succeeded.
+    void compactionOnAFullDisk()
+    {
+        TmpfsMount mount(256 * 1024);
+        if (!mount.isMounted())
+            QSKIP(qPrintable(QStringLiteral("no small file system to fill: ") + mount.whyNot()));
+        const QString name = QStringLiteral("full");
+        const QString counter = QStringLiteral("counter");
+        auto box = Box::open(mount.path(), name);
+        for (int i = 0; i < 40; ++i)
+            box->put(QStringLiteral("key%1").arg(i), QString(100, QLatin1Char('v')));
+        for (int i = 0; i < 55; ++i)
+            box->put(counter, std::int64_t(i));
+        // A text frame under "pad" is 18 bytes and its text: the file then ends one byte into a fresh page.
+        const qint64 padFrame = (4096 - box->writePosition() % 4096 + 1 - 18 + 4096) % 4096 + 18;
+        box->put(QStringLiteral("pad"), QString(padFrame - 18, QLatin1Char('p')));
+        QCOMPARE(box->writePosition() % 4096, 1);
+        QCOMPARE(box->staleCount(), 54);
+
+        mount.fill();
+        // Each of these writes tries the compaction again and warns that it failed.
+        QLoggingCategory::setFilterRules(QStringLiteral("torvik.storage.box.warning=false"));
+        std::int64_t lastStored = 54;
+        int failed = 0;
+        for (std::int64_t i = 55; i < 1000 && failed < 3; ++i) {
+            try {
+                box->put(counter, i);
+                lastStored = i;
+            } catch (const BoxError &error) {
+                QVERIFY2(QString::fromUtf8(error.what()).contains(QStringLiteral("No space left")), error.what());
+                QCOMPARE(*box->get(counter), Value(lastStored));
+                ++failed;
+            }
+        }
+        QLoggingCategory::setFilterRules(QString());
+        QVERIFY2(lastStored > 70, qPrintable(QString::number(lastStored))); // writes past the compaction point
+        QVERIFY(box->staleCount() > 60);                                      // that could not compact
+        QVERIFY(!QFile::exists(mount.path() + QLatin1Char('/') + name + QLatin1String(Box::kCompactionExtension)));
+        box.reset();
+        box = Box::open(mount.path(), name);
+        QVERIFY(!box->recovery());
+        QCOMPARE(*box->get(counter), Value(lastStored));
+
+        mount.freeRoom();
+        box->put(counter, std::int64_t(1000));
+        QCOMPARE(box->staleCount(), 0);
+        box.reset();
+        box = Box::open(mount.path(), name);
+        QVERIFY(!box->recovery());
+        QCOMPARE(box->size(), 42);
+        QCOMPARE(*box->get(counter), Value(std::int64_t(1000)));
     }
 
     void compactionAtStale61()

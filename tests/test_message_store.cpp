@@ -61,6 +61,7 @@ private slots:
     void keptPathsFollowDeletionsClearAndReset();
     void clearDropsScheduledRecords();
     void atMostOneSnapshotPer100ms();
+    void aFloodOfNewTopicsIsAppliedInSteps();
     void payloadBytesAreCapped();
 };
 
@@ -277,6 +278,35 @@ void TestMessageStore::atMostOneSnapshotPer100ms()
         QVERIFY2(gapMs >= 100, qPrintable(QString("snapshots %1 ms apart").arg(gapMs)));
     }
     QCOMPARE(qsizetype(store.value()->records->size()), qsizetype(sent));
+}
+
+// New topics cost the most: a flood of them is applied in steps with the event loop running between them, and
+// nothing is lost or reordered.
+void TestMessageStore::aFloodOfNewTopicsIsAppliedInSteps()
+{
+    FakeMessageSource source;
+    MessagesNotifier store(&source);
+    const int count = 200000;
+    MqttMessageBatch batch;
+    for (int i = 0; i < count; ++i)
+        batch.append(record(QStringLiteral("flood/%1").arg(i), "x"));
+    int snapshots = 0;
+    int ticksBetween = 0;
+    connect(&store, &MessagesNotifier::changed, this, [&] { ++snapshots; });
+    QTimer probe;
+    probe.setInterval(1);
+    connect(&probe, &QTimer::timeout, this, [&] {
+        if (snapshots > 0)
+            ++ticksBetween;
+    });
+    probe.start();
+
+    emit source.messagesReceived(batch);
+    QTRY_COMPARE_WITH_TIMEOUT(qsizetype(store.value()->byTopic->size()), qsizetype(count), 60000);
+    QVERIFY2(snapshots > 1, "applied in one step");
+    QVERIFY(ticksBetween > 0);
+    QCOMPARE(store.value()->records->front()->topic, QStringLiteral("flood/%1").arg(count - 1));
+    QCOMPARE(topicsOf(*store.value()->byTopic).constLast(), QStringLiteral("flood/%1").arg(count - 1));
 }
 
 // Bytes of the records the queue or a list holds, each record once.

@@ -4,45 +4,19 @@
 #include "support/await_task.h"
 #include "support/mqtt_observer.h"
 #include "support/tcp_proxy.h"
+#include "support/test_broker.h"
 
 #include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTest>
-#include <QUuid>
 
 Q_DECLARE_METATYPE(ConnectionProfile)
 Q_DECLARE_METATYPE(std::optional<QString>)
 
+using namespace test_broker;
+
 namespace {
-
-int envPort(const char *name)
-{
-    const int port = qEnvironmentVariableIntValue(name);
-    if (port <= 0)
-        qFatal("%s is not set: run the tests through ./test.sh", name);
-    return port;
-}
-
-int tcpPort() { return envPort("TORVIK_TEST_MQTT_TCP_PORT"); }
-
-QString uniqueName(const QString &prefix)
-{
-    return prefix + QUuid::createUuid().toString(QUuid::Id128).left(10);
-}
-
-ConnectionProfile profileFor(int port, MqttProtocol protocol = MqttProtocol::v311)
-{
-    ConnectionProfile profile;
-    profile.id = uniqueName(QStringLiteral("id-"));
-    profile.host = QStringLiteral("127.0.0.1");
-    profile.port = port;
-    profile.clientId = uniqueName(QStringLiteral("test-"));
-    profile.protocol = protocol;
-    profile.autoReconnect = false;
-    profile.reconnectDelaySeconds = 1;
-    return profile;
-}
 
 QList<MqttConnState> states(const QSignalSpy &spy)
 {
@@ -167,12 +141,12 @@ void TestMqttService::failedConnectIsFaultedWithCause_data()
     selfSigned.host = QStringLiteral("localhost");
     selfSigned.useTls = true;
     QTest::newRow("self-signed certificate") << selfSigned << std::optional<QString>()
-                                             << "TLS verification failed: self-signed certificate";
+                                             << "TLS verification failed: the server's certificate is self-signed";
 
     ConnectionProfile otherName = profileFor(envPort("TORVIK_TEST_MQTT_TLS_PORT"));
     otherName.useTls = true; // the certificate names localhost only
     QTest::newRow("host name mismatch") << otherName << std::optional<QString>()
-                                        << "TLS verification failed: IP address mismatch";
+                                        << "TLS verification failed: the server's certificate is for another address";
 
     ConnectionProfile badUrl = profileFor(envPort("TORVIK_TEST_MQTT_WS_PORT"));
     badUrl.useWebsocket = true;

@@ -2,6 +2,7 @@
 #include "app/app_scope.h"
 #include "services/secret_store.h"
 #include "services/storage_service.h"
+#include "support/secret_scan.h"
 #include "utils/blocking_wait.h"
 
 #include <QDirIterator>
@@ -277,7 +278,8 @@ private slots:
                  qPrintable(lines[4]));
         QVERIFY2(lines[4].section(QStringLiteral("failed: "), 1).size() > 3, qPrintable(lines[4]));
         QCOMPARE(lines.mid(5), QStringList({"listed: 1, records: 1", "read: ok", "delete: ok", "listed after delete: 0"}));
-        QCOMPARE(filesContaining(sandbox.path(), kChildSecret), QStringList());
+        QCOMPARE(secret_scan::filesHolding(sandbox.path(), {QString::fromLatin1(kChildSecret)}), QStringList());
+        QCOMPARE(secret_scan::formIn(output.toUtf8(), {QString::fromLatin1(kChildSecret)}), QString());
     }
 };
 

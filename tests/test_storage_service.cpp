@@ -1,8 +1,19 @@
 // The storage service over its boxes: settings readers and writers, window geometry, kinds.
 #include "app/app_scope.h"
 #include "support/temp_storage.h"
+#include "support/tmpfs_mount.h"
 
 #include <QTest>
+
+namespace {
+
+QByteArray readFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+} // namespace
 
 class StorageServiceTest : public QObject
 {
@@ -114,6 +125,63 @@ private slots:
     {
         storage().settingsBox().close();
         QVERIFY_THROWS_EXCEPTION(box::BoxError, blockingWait(storage().setThemeMode(QStringLiteral("light"))));
+    }
+
+    // A full disk: a setting and a profile with its password each fail with the file system's error, the boxes'
+    // memory and files and the keyring stay as they were, and once there is room again the same writes succeed
+    // and survive a restart. The values are larger than a page, so no slack at a file's end can take them.
+    void fullDiskFailsWritesCleanly()
+    {
+        TmpfsMount mount(64 * 1024);
+        if (!mount.isMounted())
+            QSKIP(qPrintable(QStringLiteral("no small file system to fill: ") + mount.whyNot()));
+        SecretStore secrets;
+        auto storage = std::make_unique<StorageService>(mount.path(), secrets);
+        blockingWait(storage->init());
+        auto scope = std::make_unique<AppScope>(storage.get());
+        const ConnectionProfile before = ConnectionProfile::blank().copyWith({.name = QStringLiteral("before")});
+        const QString oldPassword = QStringLiteral("old-") + before.id.left(8);
+        const QString newPassword = QStringLiteral("new-") + before.id.left(8);
+        blockingWait(scope->connections()->save(before, oldPassword));
+        blockingWait(storage->setFlashColor(QStringLiteral("before")));
+        const QString large(6000, QLatin1Char('x'));
+        const ConnectionProfile after = before.copyWith({.name = large});
+
+        mount.fill();
+        const QStringList boxes{mount.path() + QStringLiteral("/settings.box"), mount.path() + QStringLiteral("/profiles.box")};
+        const QByteArray settingsBytes = readFile(boxes[0]);
+        const QByteArray profilesBytes = readFile(boxes[1]);
+        auto failure = [](QCoro::Task<> task) {
+            try {
+                blockingWait(std::move(task));
+            } catch (const std::exception &error) {
+                return QString::fromUtf8(error.what());
+            }
+            return QStringLiteral("no error");
+        };
+        const QString settingError = failure(storage->setFlashColor(large));
+        QVERIFY2(settingError.contains(QStringLiteral("No space left on device")) && settingError.contains(boxes[0]),
+                 qPrintable(settingError));
+        QCOMPARE(storage->flashColor(), std::optional(QStringLiteral("before")));
+        const QString profileError = failure(scope->connections()->save(after, newPassword));
+        QVERIFY2(profileError.contains(QStringLiteral("No space left on device")), qPrintable(profileError));
+        QCOMPARE(scope->connections()->value().constFirst().name, QStringLiteral("before"));
+        QCOMPARE(storage->listProfiles().constFirst().name, QStringLiteral("before"));
+        QCOMPARE(blockingWait(storage->readPassword(before.id)), std::optional(oldPassword));
+        QCOMPARE(readFile(boxes[0]), settingsBytes);
+        QCOMPARE(readFile(boxes[1]), profilesBytes);
+
+        mount.freeRoom();
+        blockingWait(storage->setFlashColor(large));
+        blockingWait(scope->connections()->save(after, newPassword));
+        scope.reset();
+        storage = std::make_unique<StorageService>(mount.path(), secrets);
+        blockingWait(storage->init());
+        QCOMPARE(storage->recoveries(), QStringList());
+        QCOMPARE(storage->flashColor(), std::optional(large));
+        QCOMPARE(storage->listProfiles().constFirst().name, large);
+        QCOMPARE(blockingWait(storage->readPassword(before.id)), std::optional(newPassword));
+        blockingWait(storage->writePassword(before.id, QString()));
     }
 };
 

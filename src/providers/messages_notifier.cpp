@@ -1,5 +1,6 @@
 #include "providers/messages_notifier.h"
 
+#include <QElapsedTimer>
 #include <QSet>
 #include <algorithm>
 #include <functional>
@@ -27,7 +28,10 @@ MessagesNotifier::MessagesNotifier(QObject *parent)
     // Never early: arrivals cause at most one snapshot per interval.
     m_flushTimer.setTimerType(Qt::PreciseTimer);
     m_flushTimer.setInterval(flushIntervalMs);
-    connect(&m_flushTimer, &QTimer::timeout, this, &MessagesNotifier::flush);
+    connect(&m_flushTimer, &QTimer::timeout, this, &MessagesNotifier::flushStep);
+    m_continueTimer.setSingleShot(true);
+    m_continueTimer.setInterval(0);
+    connect(&m_continueTimer, &QTimer::timeout, this, &MessagesNotifier::flushStep);
 }
 
 void MessagesNotifier::onMessage(const MqttMessageRecordPtr &record)
@@ -52,7 +56,20 @@ void MessagesNotifier::scheduleFlush()
 
 void MessagesNotifier::flush()
 {
+    applyPending(-1);
+}
+
+// The timer's flush: a flood of new topics costs far more per record than the usual traffic, so one step applies
+// records for at most kStepBudget and leaves the rest to a step right after, letting the window answer in between.
+void MessagesNotifier::flushStep()
+{
+    applyPending(kStepBudget.count());
+}
+
+void MessagesNotifier::applyPending(qint64 budgetMs)
+{
     m_flushTimer.stop();
+    m_continueTimer.stop();
     if (m_pending.empty())
         return;
 
@@ -64,7 +81,13 @@ void MessagesNotifier::flush()
     // Removed topic → how many records had been pushed onto the queue before its last removal.
     QHash<QString, qsizetype> removedAt;
     qsizetype pushed = 0;
-    for (const auto &record : m_pending) {
+    QElapsedTimer spent;
+    spent.start();
+    std::size_t taken = 0;
+    for (; taken < m_pending.size(); ++taken) {
+        if (budgetMs >= 0 && taken % 256 == 255 && spent.elapsed() >= budgetMs)
+            break;
+        const MqttMessageRecordPtr &record = m_pending[taken];
         if (record->payload.isEmpty()) {
             if (const auto *entry = m_byTopic->findEntry(record->topic)) {
                 if (entry->m_dirtyFlush == flushSerial)
@@ -93,7 +116,9 @@ void MessagesNotifier::flush()
             dirty.emplace_back(record->topic, true);
         }
     }
-    m_pending.clear();
+    m_pending.erase(m_pending.begin(), m_pending.begin() + std::ptrdiff_t(taken));
+    if (!m_pending.empty())
+        m_continueTimer.start();
 
     if (!removedAt.isEmpty())
         removeFromQueue(removedAt, pushed);
@@ -241,6 +266,7 @@ void MessagesNotifier::resetFor()
 void MessagesNotifier::replaceCollections(std::shared_ptr<const KeptPaths> keptPaths)
 {
     m_flushTimer.stop();
+    m_continueTimer.stop();
     m_pending.clear();
     m_records = std::make_shared<MessageQueue>();
     m_byTopic = std::make_shared<TopicMap>();

@@ -6,6 +6,7 @@
 #include <QObject>
 #include <QStringList>
 #include <QTimer>
+#include <chrono>
 #include <QtQml/qqmlregistration.h>
 #include <memory>
 #include <optional>
@@ -54,7 +55,7 @@ public:
     // Removes `topics` (what topicsUnder(path) returned) and keeps the parent of `path` visible.
     Q_INVOKABLE void deleteSubtree(const QString &path, const QStringList &topics);
 
-    // Applies the pending records now. The flush timer runs it; benchmarks call it directly.
+    // Applies every pending record now (tests and benchmarks; the timers apply them in bounded steps).
     void flush();
 
 public slots:
@@ -67,7 +68,13 @@ signals:
     void emptyChanged();
 
 private:
+    // The longest one timed step spends applying records.
+    static constexpr std::chrono::milliseconds kStepBudget{10};
+
     void scheduleFlush();
+    void flushStep();
+    // Applies pending records, all of them when `budgetMs` is negative, else until that many milliseconds passed.
+    void applyPending(qint64 budgetMs);
     void removeFromQueue(const QHash<QString, qsizetype> &removedAt, qsizetype pushed);
     // Drops the oldest records while more than maxPayloadBytes are held; returns the topics whose lists lost records.
     QList<TopicMap::Entry *> enforceByteCap();
@@ -85,6 +92,8 @@ private:
     qint64 m_queueBytes = 0;
     bool m_toldEmpty = true;
     QTimer m_flushTimer;
+    // Runs the next step at once while records are still pending after a step.
+    QTimer m_continueTimer;
 };
 
 // The text before the last "/" of `path` when that "/" is not its first character; nothing otherwise.

@@ -4,11 +4,13 @@
 
 #include <MQTTAsync.h>
 #include <QCoroFuture>
+#include <QCoroTimer>
 #include <QFuture>
 #include <QPointer>
 #include <QPromise>
 #include <QThreadPool>
 #include <QUrl>
+#include <QUuid>
 #include <QHostAddress>
 #include <algorithm>
 #include <atomic>
@@ -58,34 +60,59 @@ bool isValidFilter(const QString &filter)
     return true;
 }
 
+// What an MQTT 5.0 reason code of a CONNACK or a DISCONNECT means.
+QString reasonText(int code)
+{
+    switch (code) {
+    case 0: return QStringLiteral("normal disconnection");
+    case 4: return QStringLiteral("disconnect with will message");
+    case 128: return QStringLiteral("unspecified error");
+    case 129: return QStringLiteral("malformed packet");
+    case 130: return QStringLiteral("protocol error");
+    case 131: return QStringLiteral("implementation specific error");
+    case 132: return QStringLiteral("unsupported protocol version");
+    case 133: return QStringLiteral("client identifier not valid");
+    case 134: return QStringLiteral("bad user name or password");
+    case 135: return QStringLiteral("not authorized");
+    case 136: return QStringLiteral("server unavailable");
+    case 137: return QStringLiteral("server busy");
+    case 138: return QStringLiteral("banned");
+    case 139: return QStringLiteral("server shutting down");
+    case 140: return QStringLiteral("bad authentication method");
+    case 141: return QStringLiteral("keep alive timeout");
+    case 142: return QStringLiteral("session taken over");
+    case 143: return QStringLiteral("topic filter invalid");
+    case 144: return QStringLiteral("topic name invalid");
+    case 147: return QStringLiteral("receive maximum exceeded");
+    case 148: return QStringLiteral("topic alias invalid");
+    case 149: return QStringLiteral("packet too large");
+    case 150: return QStringLiteral("message rate too high");
+    case 151: return QStringLiteral("quota exceeded");
+    case 152: return QStringLiteral("administrative action");
+    case 153: return QStringLiteral("payload format invalid");
+    case 154: return QStringLiteral("retain not supported");
+    case 155: return QStringLiteral("QoS not supported");
+    case 156: return QStringLiteral("use another server");
+    case 157: return QStringLiteral("server moved");
+    case 158: return QStringLiteral("shared subscriptions not supported");
+    case 159: return QStringLiteral("connection rate exceeded");
+    case 160: return QStringLiteral("maximum connect time");
+    case 161: return QStringLiteral("subscription identifiers not supported");
+    case 162: return QStringLiteral("wildcard subscriptions not supported");
+    }
+    return QStringLiteral("reason code %1").arg(code);
+}
+
 QString connackText(MqttProtocol protocol, int code)
 {
-    if (protocol == MqttProtocol::v311) {
-        switch (code) {
-        case 1: return QStringLiteral("unacceptable protocol version");
-        case 2: return QStringLiteral("client identifier rejected");
-        case 3: return QStringLiteral("server unavailable");
-        case 4: return QStringLiteral("bad user name or password");
-        case 5: return QStringLiteral("not authorized");
-        }
-    } else {
-        switch (code) {
-        case 128: return QStringLiteral("unspecified error");
-        case 129: return QStringLiteral("malformed packet");
-        case 130: return QStringLiteral("protocol error");
-        case 131: return QStringLiteral("implementation specific error");
-        case 132: return QStringLiteral("unsupported protocol version");
-        case 133: return QStringLiteral("client identifier not valid");
-        case 134: return QStringLiteral("bad user name or password");
-        case 135: return QStringLiteral("not authorized");
-        case 136: return QStringLiteral("server unavailable");
-        case 137: return QStringLiteral("server busy");
-        case 138: return QStringLiteral("banned");
-        case 140: return QStringLiteral("bad authentication method");
-        case 156: return QStringLiteral("use another server");
-        case 157: return QStringLiteral("server moved");
-        case 159: return QStringLiteral("connection rate exceeded");
-        }
+    if (protocol == MqttProtocol::v50)
+        return reasonText(code);
+    switch (code) {
+    case 1: return QStringLiteral("unacceptable protocol version");
+    case 2: return QStringLiteral("client identifier rejected");
+    case 3: return QStringLiteral("server unavailable");
+    case 4: return QStringLiteral("bad user name or password");
+    case 5: return QStringLiteral("not authorized");
     }
     return QStringLiteral("reason code %1").arg(code);
 }
@@ -138,6 +165,29 @@ int openProbeSocket(const QString &host, int port, QString &reason)
     return opened;
 }
 
+// Why the server's certificate failed the check, in the words a user understands.
+QString verificationText(long verdict)
+{
+    switch (verdict) {
+    case X509_V_ERR_CERT_HAS_EXPIRED:
+        return QStringLiteral("the server's certificate has expired");
+    case X509_V_ERR_CERT_NOT_YET_VALID:
+        return QStringLiteral("the server's certificate is not valid yet");
+    case X509_V_ERR_HOSTNAME_MISMATCH:
+        return QStringLiteral("the server's certificate is for another host name");
+    case X509_V_ERR_IP_ADDRESS_MISMATCH:
+        return QStringLiteral("the server's certificate is for another address");
+    case X509_V_ERR_DEPTH_ZERO_SELF_SIGNED_CERT:
+    case X509_V_ERR_SELF_SIGNED_CERT_IN_CHAIN:
+        return QStringLiteral("the server's certificate is self-signed and not trusted");
+    case X509_V_ERR_UNABLE_TO_GET_ISSUER_CERT:
+    case X509_V_ERR_UNABLE_TO_GET_ISSUER_CERT_LOCALLY:
+    case X509_V_ERR_UNABLE_TO_VERIFY_LEAF_SIGNATURE:
+        return QStringLiteral("the server's certificate is not signed by a trusted authority");
+    }
+    return QString::fromUtf8(X509_verify_cert_error_string(verdict));
+}
+
 // Runs a TLS handshake on the open socket and checks the server certificate the way the client does
 // (default trust store, host name): empty when it passes, else the reason.
 QString tlsVerdict(int fd, const QString &host)
@@ -164,7 +214,7 @@ QString tlsVerdict(int fd, const QString &host)
     }
     const long verdict = SSL_get_verify_result(ssl.get());
     if (verdict != X509_V_OK)
-        return QStringLiteral("TLS verification failed: %1").arg(QString::fromUtf8(X509_verify_cert_error_string(verdict)));
+        return QStringLiteral("TLS verification failed: ") + verificationText(verdict);
     return {};
 }
 
@@ -353,11 +403,15 @@ MqttSession::MqttSession(const ConnectionProfile &profile, const std::optional<Q
                          MqttProtocol protocol, MqttInboxLimits limits)
     : m_protocol(protocol)
     , m_autoReconnect(profile.autoReconnect)
-    , m_inbox(std::make_shared<MqttInbox>(limits))
-    , m_link(std::make_shared<detail::SessionLink>())
+    , m_limits(limits)
+    , m_keepAlive(std::chrono::seconds(std::max(profile.keepAliveSeconds, 0)))
+    , m_reconnectDelay(std::chrono::seconds(std::max(profile.reconnectDelaySeconds, 1)))
     , m_options(std::make_unique<mqtt::connect_options>())
+    , m_probeFilter(QStringLiteral("torvik/keep-alive/") + QUuid::createUuid().toString(QUuid::Id128))
 {
     const QString uri = serverUri(profile);
+    m_uri = uri.toStdString();
+    m_clientId = profile.clientId.toStdString();
     const QUrl parsed(uri);
     m_host = parsed.host();
     m_port = profile.port;
@@ -374,11 +428,12 @@ MqttSession::MqttSession(const ConnectionProfile &profile, const std::optional<Q
     } else {
         options.set_clean_session(profile.cleanSession);
     }
-    options.set_keep_alive_interval(std::max(profile.keepAliveSeconds, 0));
-    options.set_connect_timeout(kConnackWait);
+    options.set_keep_alive_interval(int(std::chrono::duration_cast<std::chrono::seconds>(m_keepAlive).count()));
+    // The wait for each attempt is timed here, to the millisecond; the client library checks its own limit
+    // only about once a second, and only as a backstop.
+    options.set_connect_timeout(kConnackWait + 2s);
     if (profile.autoReconnect) {
-        const auto delay = std::chrono::seconds(std::max(profile.reconnectDelaySeconds, 1));
-        options.set_automatic_reconnect(delay, delay);
+        options.set_automatic_reconnect(m_reconnectDelay, m_reconnectDelay);
     } else {
         options.set_automatic_reconnect(false);
     }
@@ -400,17 +455,31 @@ MqttSession::MqttSession(const ConnectionProfile &profile, const std::optional<Q
         options.set_ssl(ssl);
     }
 
-    try {
-        m_client = std::make_unique<mqtt::async_client>(uri.toStdString(), profile.clientId.toStdString(),
-                                                        mqtt::create_options(v5 ? MQTTVERSION_5 : MQTTVERSION_3_1_1),
-                                                        nullptr);
-    } catch (const mqtt::exception &error) {
-        throw MqttError(QStringLiteral("cannot use the address %1: %2").arg(shownAddress(uri), callError(error)).toStdString());
-    }
     m_handOverTimer.setSingleShot(true);
     m_handOverTimer.setTimerType(Qt::PreciseTimer);
     m_handOverTimer.setInterval(kHandOverSpacing / 1ms);
     connect(&m_handOverTimer, &QTimer::timeout, this, &MqttSession::handOver);
+    // The client library looks at the keep-alive only about once a second and declares a link dead a whole
+    // period after its unanswered ping, which can take three periods; the link is watched here as well.
+    m_keepAliveTimer.setInterval(std::max<std::chrono::milliseconds>(m_keepAlive / 16, 50ms));
+    connect(&m_keepAliveTimer, &QTimer::timeout, this, &MqttSession::superviseLink);
+    makeClient();
+}
+
+void MqttSession::makeClient()
+{
+    const bool v5 = m_protocol == MqttProtocol::v50;
+    try {
+        m_client = std::make_unique<mqtt::async_client>(m_uri, m_clientId,
+                                                        mqtt::create_options(v5 ? MQTTVERSION_5 : MQTTVERSION_3_1_1),
+                                                        nullptr);
+    } catch (const mqtt::exception &error) {
+        throw MqttError(QStringLiteral("cannot use the address %1: %2")
+                            .arg(shownAddress(QString::fromStdString(m_uri)), callError(error))
+                            .toStdString());
+    }
+    m_inbox = std::make_shared<MqttInbox>(m_limits);
+    m_link = std::make_shared<detail::SessionLink>();
     m_link->receiver = this;
     m_link->client = m_client.get();
     // The handlers hold the link and the inbox by address: the client that calls them is dropped first.
@@ -423,8 +492,12 @@ MqttSession::MqttSession(const ConnectionProfile &profile, const std::optional<Q
     });
     m_client->set_connection_lost_handler(
         [link](const std::string &) { link->post([](MqttSession &session) { session.onConnectionLost(); }); });
-    m_client->set_disconnected_handler([link](const mqtt::properties &, mqtt::ReasonCode) {
-        link->post([](MqttSession &session) { session.onBrokerDisconnect(); });
+    m_client->set_disconnected_handler([link](const mqtt::properties &properties, mqtt::ReasonCode code) {
+        QString why = reasonText(int(code));
+        if (properties.contains(mqtt::property::REASON_STRING))
+            why += QStringLiteral(" (%1)").arg(
+                QString::fromStdString(mqtt::get<std::string>(properties, mqtt::property::REASON_STRING)));
+        link->post([why](MqttSession &session) { session.onBrokerDisconnect(why); });
     });
     m_client->set_update_connection_handler([link](mqtt::connect_data &) {
         link->post([](MqttSession &session) { session.onReconnectAttempt(); });
@@ -441,8 +514,11 @@ MqttSession::~MqttSession()
 
 void MqttSession::detach()
 {
-    m_link->detach();
-    m_inbox->close();
+    m_keepAliveTimer.stop();
+    if (m_link)
+        m_link->detach();
+    if (m_inbox)
+        m_inbox->close();
     m_handOverTimer.stop();
 }
 
@@ -525,7 +601,7 @@ QCoro::Task<void> MqttSession::open()
             throw MqttError(callError(error).toStdString());
         }
         // A failure before the broker answered says little by itself: the address is probed for the cause.
-        m_pending = waitFor(token, kConnackWait + 5s, [=](const mqtt::token &, Outcome &result) {
+        m_pending = waitFor(token, kConnackWait, [=](const mqtt::token &, Outcome &result) {
             if (result.ok || result.timedOut)
                 return;
             if (result.code > 0) {
@@ -539,6 +615,7 @@ QCoro::Task<void> MqttSession::open()
             throw MqttCancelled();
         m_pending.reset();
         if (outcome.ok) {
+            watchLink();
             emit connected();
             co_return;
         }
@@ -548,6 +625,13 @@ QCoro::Task<void> MqttSession::open()
                                     .arg(host).arg(port).arg(kConnackWait.count()).arg(kMaxAttempts).toStdString());
             throw MqttError(outcome.message.toStdString());
         }
+        // The attempt under way is abandoned with its client: the next one starts afresh once it is gone
+        // (the client library keeps one set of sockets for all clients, so the two must not overlap).
+        const auto gone = releaseClient();
+        co_await gone->promise.future();
+        if (!self || m_cancelled)
+            throw MqttCancelled();
+        makeClient();
     }
 }
 
@@ -658,12 +742,14 @@ QCoro::Task<void> MqttSession::subscribeAgainThenReport()
         co_return;
     if (!failure.isEmpty())
         emit problem(QStringLiteral("subscribe again failed: ") + failure);
+    watchLink();
     emit connected();
     emit reconnectFinished();
 }
 
 void MqttSession::onConnectionLost()
 {
+    m_keepAliveTimer.stop();
     ++m_losses;
     if (!m_autoReconnect) {
         emit disconnected();
@@ -681,10 +767,107 @@ void MqttSession::onReconnectAttempt()
         emit reconnectStarted();
 }
 
-void MqttSession::onBrokerDisconnect()
+void MqttSession::onBrokerDisconnect(const QString &reason)
 {
+    emit problem(QStringLiteral("the broker ended the connection: ") + reason);
+    m_keepAliveTimer.stop();
     ++m_losses;
     emit disconnected();
+}
+
+void MqttSession::watchLink()
+{
+    if (m_keepAlive.count() == 0)
+        return;
+    m_probeAnswered.reset();
+    m_sinceHeard.start();
+    m_keepAliveTimer.start();
+}
+
+// Whatever the broker sends shows that the link carries: arrivals, and the answer to a probe, an
+// UNSUBSCRIBE of a filter nobody holds, sent after half a period of silence. A probe unanswered for another
+// half period ends the link. The answer is noted on the waiting thread, so that a busy GUI thread never
+// mistakes a late look for silence.
+void MqttSession::superviseLink()
+{
+    if (!m_handOverTimer.isActive())
+        handOver();
+    if (m_probeAnswered && *m_probeAnswered) {
+        m_probeAnswered.reset();
+        m_sinceHeard.start();
+    }
+    if (m_probeAnswered) {
+        if (std::chrono::milliseconds(m_sinceProbe.elapsed()) >= m_keepAlive / 2)
+            onLinkStalled();
+        return;
+    }
+    if (std::chrono::milliseconds(m_sinceHeard.elapsed()) < m_keepAlive / 2)
+        return;
+    auto answered = std::make_shared<std::atomic<bool>>(false);
+    try {
+        const MqttInbox::CallGuard guard(*m_inbox);
+        waitFor(m_client->unsubscribe(m_probeFilter.toStdString()), m_keepAlive,
+                [answered](const mqtt::token &, Outcome &outcome) { *answered = !outcome.timedOut; });
+    } catch (const mqtt::exception &) {
+        return;
+    }
+    m_probeAnswered = std::move(answered);
+    m_sinceProbe.start();
+}
+
+void MqttSession::onLinkStalled()
+{
+    m_keepAliveTimer.stop();
+    ++m_losses;
+    emit problem(QStringLiteral("no answer from the broker within the keep-alive period of %1 s").arg(m_keepAlive.count() / 1000));
+    // What arrived before the silence still goes out.
+    handOver();
+    if (!m_autoReconnect) {
+        releaseClient();
+        emit disconnected();
+        return;
+    }
+    m_reconnecting = true;
+    m_reconnectAttempts = 0;
+    emit reconnectStarted();
+    reconnectAfresh();
+}
+
+// The client library cannot be told to give up a link that its keep-alive has not yet found dead: a new
+// client takes over, with the same settings, and retries at the profile's delay until the broker accepts.
+QCoro::Task<void> MqttSession::reconnectAfresh()
+{
+    QPointer<MqttSession> self(this);
+    const int losses = m_losses;
+    for (;;) {
+        const auto gone = releaseClient();
+        co_await gone->promise.future();
+        if (!self || m_cancelled || m_losses != losses)
+            co_return;
+        makeClient();
+        Outcome outcome;
+        try {
+            const MqttInbox::CallGuard guard(*m_inbox);
+            m_pending = waitFor(m_client->connect(*m_options, nullptr, *m_link), kConnackWait,
+                                [](const mqtt::token &, Outcome &) {});
+        } catch (const mqtt::exception &) {
+            m_pending.reset();
+        }
+        if (m_pending)
+            outcome = co_await m_pending->promise.future();
+        if (!self || outcome.cancelled || m_cancelled || m_losses != losses)
+            co_return;
+        m_pending.reset();
+        if (outcome.ok) {
+            m_reconnecting = false;
+            subscribeAgainThenReport();
+            co_return;
+        }
+        co_await QCoro::sleepFor(m_reconnectDelay);
+        if (!self || m_cancelled || m_losses != losses)
+            co_return;
+        emit reconnectStarted();
+    }
 }
 
 void MqttSession::drainInbox()
@@ -706,6 +889,10 @@ void MqttSession::handOver()
     std::vector<MqttInbox::Entry> entries = m_inbox->take();
     if (entries.empty())
         return;
+    if (m_keepAliveTimer.isActive()) {
+        m_probeAnswered.reset();
+        m_sinceHeard.start();
+    }
     MqttMessageBatch batch;
     batch.reserve(qsizetype(entries.size()));
     for (MqttInbox::Entry &entry : entries)

@@ -11,6 +11,7 @@
 #include <QObject>
 #include <QString>
 #include <QTimer>
+#include <atomic>
 #include <chrono>
 #include <memory>
 #include <optional>
@@ -28,7 +29,8 @@ struct PendingOutcome;
 // One MQTT client for one connection of a profile: builds the client's address and CONNECT from the
 // profile, connects with bounded attempts, and hands the client's notifications and arrivals (which come
 // on the client library's threads) to the GUI thread, arrivals in batches through a bounded inbox. After an
-// automatic reconnect it subscribes every filter it holds again before it reports itself connected.
+// automatic reconnect it subscribes every filter it holds again before it reports itself connected. A link
+// that carries nothing for a keep-alive period counts as lost, even when no socket closed.
 // A failed or cancelled connect leaves no retry behind in the client library.
 class MqttSession : public QObject
 {
@@ -75,7 +77,8 @@ signals:
     // The connection ended for good (a loss without automatic reconnect, or a DISCONNECT from the broker).
     void disconnected();
     void messagesArrived(const MqttMessageBatch &batch);
-    // Something went wrong that is no state of its own (re-subscribing after an automatic reconnect).
+    // Something went wrong that is no state of its own (re-subscribing after an automatic reconnect, the
+    // broker's reason for ending the connection).
     void problem(const QString &text);
 
 private:
@@ -84,7 +87,12 @@ private:
     void onConnected(bool automatic);
     void onConnectionLost();
     void onReconnectAttempt();
-    void onBrokerDisconnect();
+    void onBrokerDisconnect(const QString &reason);
+    void makeClient();
+    void watchLink();
+    void superviseLink();
+    void onLinkStalled();
+    QCoro::Task<void> reconnectAfresh();
     void drainInbox();
     void handOver();
     void detach();
@@ -93,12 +101,19 @@ private:
 
     MqttProtocol m_protocol;
     bool m_autoReconnect;
+    MqttInboxLimits m_limits;
+    std::chrono::milliseconds m_keepAlive;
+    std::chrono::seconds m_reconnectDelay;
+    std::string m_uri;
+    std::string m_clientId;
     QString m_host;
     int m_port;
     bool m_tls;
     std::shared_ptr<MqttInbox> m_inbox;
     std::shared_ptr<detail::SessionLink> m_link;
     std::unique_ptr<mqtt::connect_options> m_options;
+    // Unsubscribed to hear from the broker when it has been silent; never subscribed.
+    QString m_probeFilter;
     std::unique_ptr<mqtt::async_client> m_client;
     // The wait of the connect under way, which cancel() ends.
     std::shared_ptr<detail::PendingOutcome> m_pending;
@@ -107,6 +122,12 @@ private:
     QList<Subscription> m_filters;
     QTimer m_handOverTimer;
     QElapsedTimer m_sinceHandOver;
+    // Checks that the broker was heard from within the keep-alive period, while connected.
+    QTimer m_keepAliveTimer;
+    QElapsedTimer m_sinceHeard;
+    // Set by the waiting thread when the broker answered the probe under way; none without a probe.
+    std::shared_ptr<std::atomic<bool>> m_probeAnswered;
+    QElapsedTimer m_sinceProbe;
     bool m_cancelled = false;
     bool m_reconnecting = false;
     int m_reconnectAttempts = 0;

@@ -89,6 +89,30 @@ void FakeBroker::dropConnection()
         ::shutdown(m_connection, SHUT_RDWR);
 }
 
+void FakeBroker::sendDisconnect(int reasonCode, const QByteArray &reasonString)
+{
+    QByteArray properties;
+    if (!reasonString.isEmpty()) // Reason String
+        properties.append(char(0x1F)).append(char(reasonString.size() >> 8)).append(char(reasonString.size() & 0xFF)).append(reasonString);
+    QByteArray body(1, char(reasonCode));
+    putLength(body, properties.size());
+    body += properties;
+    QByteArray packet(1, char(0xE0));
+    putLength(packet, body.size());
+    packet += body;
+    std::lock_guard lock(m_mutex);
+    if (m_connection < 0)
+        return;
+    writeAll(m_connection, packet.constData(), packet.size());
+    ::shutdown(m_connection, SHUT_RDWR);
+}
+
+void FakeBroker::write(int fd, const QByteArray &packet)
+{
+    std::lock_guard lock(m_mutex);
+    writeAll(fd, packet.constData(), packet.size());
+}
+
 QByteArray FakeBroker::publishPacket(const QByteArray &topic, const QByteArray &payload)
 {
     QByteArray packet(1, char(0x30));
@@ -122,23 +146,36 @@ bool FakeBroker::serveConnection(int fd, int index)
     QByteArray body;
     bool burstSent = index > 0;
     while (!m_stopping && readPacket(fd, type, body)) {
-        if (type == 1) { // CONNECT
-            const char connack[] = {0x20, 2, 0, 0};
-            writeAll(fd, connack, sizeof connack);
+        if (type == 1) { // CONNECT: the protocol level follows the protocol name "MQTT"
+            m_v5 = body.size() > 6 && body[6] == 5;
+            write(fd, m_v5 ? QByteArray("\x20\x03\x00\x00\x00", 5) : QByteArray("\x20\x02\x00\x00", 4));
         } else if (type == 8 && body.size() >= 2) { // SUBSCRIBE: one granted QoS 0 or refusal per filter
-            QByteArray suback(1, char(0x90));
+            qsizetype at = 2;
+            if (m_v5) { // skips the properties
+                qsizetype length = 0;
+                for (int shift = 0; at < body.size(); shift += 7) {
+                    const uchar digit = uchar(body[at++]);
+                    length |= qsizetype(digit & 0x7F) << shift;
+                    if (!(digit & 0x80))
+                        break;
+                }
+                at += length;
+            }
             qsizetype filters = 0;
-            for (qsizetype at = 2; at + 2 <= body.size(); ++filters)
+            for (; at + 2 <= body.size(); ++filters)
                 at += 2 + ((uchar(body[at]) << 8) | uchar(body[at + 1])) + 1;
-            putLength(suback, 2 + filters);
-            suback.append(body.left(2)).append(QByteArray(filters, index > 0 && m_refuseLater ? char(0x80) : 0));
-            writeAll(fd, suback.constData(), suback.size());
+            QByteArray suback(1, char(0x90));
+            putLength(suback, 2 + (m_v5 ? 1 : 0) + filters);
+            suback.append(body.left(2));
+            if (m_v5)
+                suback.append(char(0)); // no properties
+            suback.append(QByteArray(filters, index > 0 && m_refuseLater ? char(0x80) : 0));
+            write(fd, suback);
             if (!burstSent && !writeAll(fd, m_burst.constData(), m_burst.size()))
                 return false;
             burstSent = true;
         } else if (type == 12) { // PINGREQ
-            const char pingresp[] = {char(0xD0), 0};
-            writeAll(fd, pingresp, sizeof pingresp);
+            write(fd, QByteArray("\xD0\x00", 2));
         } else if (type == 14) { // DISCONNECT
             return true;
         }

@@ -30,6 +30,13 @@ void TcpProxy::setAccepting(bool accepting)
     m_port = m_server.serverPort();
 }
 
+void TcpProxy::stall()
+{
+    for (const QPointer<QTcpSocket> &socket : std::as_const(m_sockets))
+        if (socket)
+            socket->setProperty("stalled", true);
+}
+
 void TcpProxy::relay(QTcpSocket *client)
 {
     ++m_accepted;
@@ -37,7 +44,7 @@ void TcpProxy::relay(QTcpSocket *client)
     client->setParent(this);
     m_sockets << client << upstream;
     const auto forward = [](QTcpSocket *from, QTcpSocket *to) {
-        if (to->state() == QAbstractSocket::ConnectedState)
+        if (!from->property("stalled").toBool() && to->state() == QAbstractSocket::ConnectedState)
             to->write(from->readAll());
     };
     connect(client, &QTcpSocket::readyRead, this, [=] { forward(client, upstream); });

@@ -7,7 +7,8 @@
 #include <QTcpSocket>
 
 // A loopback TCP relay in front of a broker port that a test can cut (both sides see the connection
-// drop, no DISCONNECT is sent) and close to new connections, to cause a loss the way a network does.
+// drop, no DISCONNECT is sent), stall (nothing passes either way, nothing closes) and close to new
+// connections, to cause a loss the way a network does.
 class TcpProxy : public QObject
 {
     Q_OBJECT
@@ -22,6 +23,9 @@ public:
     void cut();
     // Stops or starts accepting new connections on the same port.
     void setAccepting(bool accepting);
+    // Holds back every byte of the connections open now, in both directions, without closing them;
+    // later connections pass.
+    void stall();
 
 private:
     void relay(QTcpSocket *client);

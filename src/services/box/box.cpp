@@ -126,7 +126,7 @@ std::unique_ptr<Box> Box::open(const QString &directory, const QString &name)
     // The lock comes first: a second process must fail before it touches any file of the box.
     box->m_lockFd = ::open(nativePath(box->m_lockPath).constData(), O_WRONLY | O_CREAT | O_CLOEXEC, kFileMode);
     if (box->m_lockFd < 0)
-        throw BoxError(describe(QStringLiteral("Cannot create the lock file"), box->m_lockPath));
+        throw BoxError(describe(QStringLiteral("Cannot open the lock file"), box->m_lockPath));
     if (::flock(box->m_lockFd, LOCK_EX | LOCK_NB) != 0) {
         if (errno == EWOULDBLOCK)
             throw BoxError("The box \"" + box->m_name.toStdString() +

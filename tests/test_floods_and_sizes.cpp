@@ -1,0 +1,273 @@
+// Floods, huge payloads and hostile names through the whole program: the real session, the store, the models and the
+// window, fed by a broker that writes as fast as the socket takes it or by the test broker.
+#include "support/fake_broker.h"
+#include "support/test_broker.h"
+#include "support/workspace_fixture.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QQmlExtensionPlugin>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <fstream>
+#include <string>
+
+Q_IMPORT_QML_PLUGIN(TorvikPlugin)
+
+namespace {
+
+// A field of /proc/self/status in MiB ("VmRSS", "VmHWM").
+double statusMiB(const char *field)
+{
+    std::ifstream status("/proc/self/status");
+    const std::string prefix = std::string(field) + ":";
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind(prefix, 0) == 0)
+            return std::stod(line.substr(prefix.size())) / 1024.0;
+    return 0;
+}
+
+void resetPeakMemory()
+{
+    std::ofstream("/proc/self/clear_refs") << "5";
+}
+
+// How late a 10 ms timer on the GUI thread fires at worst while it runs: the longest the window did not answer.
+class LagProbe
+{
+public:
+    LagProbe()
+    {
+        m_timer.setTimerType(Qt::PreciseTimer);
+        m_timer.setInterval(kIntervalMs);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] {
+            m_worst = std::max(m_worst, m_since.restart() - kIntervalMs);
+        });
+        m_since.start();
+        m_timer.start();
+    }
+    [[nodiscard]] qint64 worstLateMs() const { return m_worst; }
+
+private:
+    static constexpr qint64 kIntervalMs = 10;
+    QTimer m_timer;
+    QElapsedTimer m_since;
+    qint64 m_worst = 0;
+};
+
+// Timing holds on a plain build; a sanitizer build runs several times slower.
+bool timingIsMeaningful()
+{
+#if defined(__SANITIZE_ADDRESS__)
+    return false;
+#else
+    return true;
+#endif
+}
+
+ConnectionProfile profileFor(int port, const QString &name, const QString &filter)
+{
+    ConnectionProfile profile = test_broker::profileFor(port);
+    profile.name = name;
+    profile.subscriptions = std::make_shared<const QList<Subscription>>(QList<Subscription>{{filter, 0}});
+    return profile;
+}
+
+WorkspaceFixture::Prepare storing(const ConnectionProfile &profile)
+{
+    return [profile](StorageService &storage) { blockingWait(storage.saveProfile(profile)); };
+}
+
+// Counts what the session hands over, message by message.
+struct Arrivals {
+    explicit Arrivals(MqttService *service)
+    {
+        QObject::connect(service, &MqttService::messagesReceived, service, [this](const MqttMessageBatch &batch) {
+            for (const MqttMessageRecordPtr &record : batch) {
+                ++count;
+                sizes.append(record->payload.size());
+                if (record->payload.size() >= (qsizetype(100) << 20))
+                    huge = record;
+            }
+        });
+    }
+    int count = 0;
+    QList<qsizetype> sizes;
+    std::weak_ptr<const MqttMessageRecord> huge;
+};
+
+} // namespace
+
+class FloodsAndSizesTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    // A flood over few topics and one over very many: everything arrives, the store keeps to its caps, the window
+    // keeps answering.
+    void floodsKeepTheWindowResponsiveAndTheStoreBounded_data()
+    {
+        QTest::addColumn<int>("topics");
+        QTest::addColumn<int>("messages");
+        QTest::addColumn<int>("mostLateMs");
+        QTest::newRow("10 topics") << 10 << 1000000 << 100;
+        // Growing the topic indexes past 65 536 entries costs one step of about 130 ms on a 2-core machine.
+        QTest::newRow("100 000 topics") << 100000 << 100000 << 250;
+    }
+
+    void floodsKeepTheWindowResponsiveAndTheStoreBounded()
+    {
+        QFETCH(int, topics);
+        QFETCH(int, messages);
+        QFETCH(int, mostLateMs);
+        QByteArray burst;
+        for (int i = 0; i < messages; ++i)
+            burst += FakeBroker::publishPacket("flood/" + QByteArray::number(i % topics),
+                                               R"({"n":)" + QByteArray::number(i) + "}");
+        FakeBroker broker(burst);
+        const ConnectionProfile profile = profileFor(broker.port(), QStringLiteral("Flood"), QStringLiteral("#"));
+        WorkspaceFixture ui(storing(profile));
+        Arrivals arrivals(ui.scope().mqttService());
+        resetPeakMemory();
+        const double before = statusMiB("VmRSS");
+        QElapsedTimer took;
+        took.start();
+        ui.connectFromHome(profile.name);
+        // From the moment the workspace is up; the flood has begun by then.
+        LagProbe lag;
+        QTRY_COMPARE_WITH_TIMEOUT(arrivals.count, messages, 240000);
+        ui.scope().messages()->flush();
+        QTRY_VERIFY(ui.treeRow(QStringLiteral("flood")) != nullptr);
+        ui.settle();
+        const double peak = statusMiB("VmHWM") - before;
+        qInfo("%d messages over %d topics in %lld ms: peak memory +%.0f MiB, GUI thread at worst %lld ms late",
+              messages, topics, took.elapsed(), peak, lag.worstLateMs());
+
+        const auto state = ui.scope().messages()->value();
+        QCOMPARE(qsizetype(state->byTopic->size()), qsizetype(topics));
+        QVERIFY(qsizetype(state->records->size()) <= MessagesNotifier::maxRecords);
+        for (const auto &entry : *state->byTopic)
+            QVERIFY(qsizetype(entry.records.size()) <= MessagesNotifier::maxTopicRecords);
+        QVERIFY2(peak < 400, qPrintable(QStringLiteral("peak +%1 MiB").arg(peak)));
+        if (timingIsMeaningful())
+            QVERIFY2(lag.worstLateMs() <= mostLateMs, qPrintable(QStringLiteral("%1 ms late").arg(lag.worstLateMs())));
+    }
+
+    // Empty, tiny and huge payloads from a peer arrive whole and counted, the huge ones are shown without being
+    // formatted whole, and clearing the messages gives their memory back.
+    void payloadsOfEverySizeArriveAndClearingReleasesThem()
+    {
+        const QString prefix = test_broker::uniqueName(QStringLiteral("sizes-")) + QLatin1Char('/');
+        const ConnectionProfile profile
+            = profileFor(test_broker::tcpPort(), QStringLiteral("Sizes"), prefix + QLatin1Char('#'));
+        WorkspaceFixture ui(storing(profile));
+        Arrivals arrivals(ui.scope().mqttService());
+        ui.connectFromHome(profile.name);
+        QTRY_COMPARE(ui.scope().mqttService()->state(), MqttConnState::connected);
+        QTest::qWait(300); // the subscription is in place once the SUBACK is back
+
+        QTemporaryDir dir;
+        const QList<qsizetype> sizes{0, 1, qsizetype(10) << 20, qsizetype(100) << 20};
+        const double baseline = statusMiB("VmRSS");
+        for (qsizetype size : sizes) {
+            const QString file = dir.filePath(QString::number(size));
+            QFile out(file);
+            QVERIFY(out.open(QIODevice::WriteOnly));
+            out.write(QByteArray(size, 'x'));
+            out.close();
+            const QStringList arguments{QStringLiteral("-h"), QStringLiteral("127.0.0.1"), QStringLiteral("-p"),
+                                        QString::number(test_broker::tcpPort()), QStringLiteral("-t"),
+                                        prefix + QString::number(size), QStringLiteral("-f"), file};
+            QCOMPARE(QProcess::execute(QStringLiteral("mosquitto_pub"), arguments), 0);
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(arrivals.count, int(sizes.size()), 60000);
+        QCOMPARE(arrivals.sizes, sizes);
+
+        // The tree shows every non-empty one (an empty payload clears its topic) with its preview.
+        ui.scope().messages()->flush();
+        QTRY_VERIFY(ui.treeRow(prefix.chopped(1)) != nullptr);
+        ui.click(ui.treeRow(prefix.chopped(1)));
+        QTRY_VERIFY(ui.treeRow(prefix + QStringLiteral("104857600")) != nullptr);
+        QVERIFY(ui.treeRow(prefix + QStringLiteral("1")) != nullptr);
+        QVERIFY(ui.treeRow(prefix + QStringLiteral("0")) == nullptr);
+        ui.click(ui.treeRow(prefix + QStringLiteral("104857600")));
+        ui.settle();
+        const double shown = statusMiB("VmRSS");
+
+        ui.click(QStringLiteral("clearMessagesButton"));
+        QTRY_VERIFY(ui.treeRows().isEmpty());
+        ui.settle();
+        QVERIFY2(arrivals.huge.expired(), "the 100 MiB record is still held");
+        const double cleared = statusMiB("VmRSS");
+        // The client library keeps its read buffer, as large as the largest packet, while the connection lasts.
+        blockingWait(ui.scope().mqttService()->disconnect());
+        QTest::qWait(500);
+        const double closed = statusMiB("VmRSS");
+        qInfo("resident memory: %.0f MiB before, %.0f MiB with the payloads shown, %.0f MiB after clearing, "
+              "%.0f MiB after disconnecting",
+              baseline, shown, cleared, closed);
+        QVERIFY2(shown - baseline >= 100, "the payloads were not held");
+        QVERIFY2(closed - baseline < 64, "the payloads' memory was not given back");
+    }
+
+    // Names and payloads no well-behaved peer sends: each arrives, is stored under its own name and shown; the window
+    // survives a 4 000-level topic and a payload nested 100 000 levels deep.
+    void hostileTopicsAndPayloadsAreStoredAndShown()
+    {
+        QByteArray deepTopic = "deep";
+        for (int i = 0; i < 3999; ++i)
+            deepTopic += "/s";
+        const QByteArray longTopic = "long/" + QByteArray(65535 - 5, 'x');
+        const QByteArray nested = QByteArray(100000, '[') + QByteArray(100000, ']');
+        const QList<QPair<QByteArray, QByteArray>> messages{
+            {"empty//segments/", "1"},
+            {"/leading", "2"},
+            {deepTopic, "3"},
+            {longTopic, "4"},
+            {"bad/\xff\xfe/utf8", "5"},
+            {"payload/invalid-utf8", "\xc3\x28\xa0\xa1\xff"},
+            {"payload/nested-json", nested},
+        };
+        QByteArray burst;
+        for (const auto &[topic, payload] : messages)
+            burst += FakeBroker::publishPacket(topic, payload);
+        FakeBroker broker(burst);
+        const ConnectionProfile profile = profileFor(broker.port(), QStringLiteral("Hostile"), QStringLiteral("#"));
+        WorkspaceFixture ui([&](StorageService &storage) {
+            storing(profile)(storage);
+            blockingWait(storage.setDisplayFormat(QStringLiteral("json")));
+        });
+        Arrivals arrivals(ui.scope().mqttService());
+        ui.connectFromHome(profile.name);
+        QTRY_COMPARE_WITH_TIMEOUT(arrivals.count, int(messages.size()), 20000);
+        ui.scope().messages()->flush();
+
+        const auto state = ui.scope().messages()->value();
+        QCOMPARE(qsizetype(state->byTopic->size()), messages.size());
+        for (const QString &topic : {QString::fromUtf8(deepTopic), QString::fromUtf8(longTopic),
+                                     QStringLiteral("empty//segments/"), QStringLiteral("/leading")})
+            QVERIFY2(state->byTopic->find(topic), qPrintable(topic.left(40)));
+
+        // The deep topic opens level by level as far as a user would click, and the nested payload is shown.
+        QTRY_VERIFY(ui.treeRow(QStringLiteral("deep")) != nullptr);
+        QString path = QStringLiteral("deep");
+        for (int level = 0; level < 8; ++level) {
+            ui.settle();
+            ui.click(ui.treeRow(path));
+            path += QStringLiteral("/s");
+            QTRY_VERIFY2(ui.treeRow(path) != nullptr, qPrintable(ui.treeNames().join(QLatin1Char(','))));
+        }
+        ui.settle();
+        ui.click(ui.treeRow(QStringLiteral("payload")));
+        QTRY_VERIFY(ui.treeRow(QStringLiteral("payload/nested-json")) != nullptr);
+        ui.settle();
+        ui.click(ui.treeRow(QStringLiteral("payload/nested-json")));
+        ui.settle();
+        QVERIFY(!ui.items(QStringLiteral("messageRow")).isEmpty());
+    }
+};
+
+QTEST_MAIN(FloodsAndSizesTest)
+#include "test_floods_and_sizes.moc"
