@@ -167,6 +167,8 @@ private slots:
         blockingWait(storage().saveProfile(good));
         const std::vector<std::pair<QString, box::Value>> bad = {
             {QStringLiteral("k-not-json"), QStringLiteral("{not json")},
+            // The codec rejects a number it cannot hold with an error of its own kind, not a parse error.
+            {QStringLiteral("k-number-overflow"), QStringLiteral(R"({"id":"k-number-overflow","port":1e400})")},
             {QStringLiteral("k-no-id"), QStringLiteral(R"({"name":"nameless"})")},
             {QStringLiteral("k-port-text"), QStringLiteral(R"({"id":"k-port-text","port":"1883"})")},
             {QStringLiteral("k-array"), QStringLiteral("[1,2]")},

@@ -425,10 +425,6 @@ MqttSession::MqttSession(const ConnectionProfile &profile, const std::optional<Q
     options.set_mqtt_version(v5 ? MQTTVERSION_5 : MQTTVERSION_3_1_1);
     if (v5) {
         options.set_clean_start(profile.cleanSession);
-        // Without an expiry a 5.0 broker ends the session with the network connection, so a kept session
-        // asks for the longest one.
-        if (!profile.cleanSession)
-            options.set_properties({mqtt::property(mqtt::property::SESSION_EXPIRY_INTERVAL, int32_t(0xFFFFFFFFu))});
     } else {
         options.set_clean_session(profile.cleanSession);
     }
@@ -579,6 +575,19 @@ void MqttSession::closeNow(std::chrono::milliseconds limit)
     m_client.reset();
 }
 
+mqtt::token_ptr MqttSession::startConnect()
+{
+    mqtt::connect_options options = *m_options;
+    // Without an expiry a 5.0 broker ends the session with the network connection, so a kept session asks for
+    // the longest one. The property list lives in the client library's own heap, which starts afresh when the
+    // process's first client is made: it is made while this session's client exists and dropped before it, else
+    // it is never freed.
+    if (m_protocol == MqttProtocol::v50 && !options.is_clean_start())
+        options.set_properties({mqtt::property(mqtt::property::SESSION_EXPIRY_INTERVAL, int32_t(0xFFFFFFFFu))});
+    // Copied, not moved: this version of the client library's moved options lose their properties.
+    return m_client->connect(options, nullptr, *m_link);
+}
+
 QCoro::Task<void> MqttSession::open()
 {
     QPointer<MqttSession> self(this);
@@ -592,7 +601,7 @@ QCoro::Task<void> MqttSession::open()
         mqtt::token_ptr token;
         try {
             const MqttInbox::CallGuard guard(*m_inbox);
-            token = m_client->connect(*m_options, nullptr, *m_link);
+            token = startConnect();
         } catch (const mqtt::exception &error) {
             throw MqttError(callError(error).toStdString());
         }
@@ -844,7 +853,7 @@ QCoro::Task<void> MqttSession::reconnectAfresh()
         Outcome outcome;
         try {
             const MqttInbox::CallGuard guard(*m_inbox);
-            m_pending = waitFor(m_client->connect(*m_options, nullptr, *m_link), kConnackWait,
+            m_pending = waitFor(startConnect(), kConnackWait,
                                 [](const mqtt::token &, Outcome &) {});
         } catch (const mqtt::exception &) {
             m_pending.reset();

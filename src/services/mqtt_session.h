@@ -19,6 +19,7 @@
 namespace mqtt {
 class async_client;
 class connect_options;
+class token;
 } // namespace mqtt
 
 namespace detail {
@@ -89,6 +90,8 @@ private:
     void onReconnectAttempt();
     void onBrokerDisconnect(const QString &reason);
     void makeClient();
+    // Sends CONNECT through the current client with the session's options.
+    std::shared_ptr<mqtt::token> startConnect();
     void watchLink();
     void superviseLink();
     void onLinkStalled();
