@@ -26,8 +26,9 @@ double peakMiB()
     return double(process_memory::peakKiB()) / 1024.0;
 }
 
-// Timing holds on a plain build; a sanitizer build runs several times slower.
-bool timingIsMeaningful()
+// Timing and resident memory hold on a plain build; a sanitizer build runs several times slower and keeps freed
+// memory in quarantine.
+bool measuresHold()
 {
 #if defined(__SANITIZE_ADDRESS__)
     return false;
@@ -120,7 +121,7 @@ private slots:
         for (const auto &entry : *state->byTopic)
             QVERIFY(qsizetype(entry.records.size()) <= MessagesNotifier::maxTopicRecords);
         QVERIFY2(peak < 400, qPrintable(QStringLiteral("peak +%1 MiB").arg(peak)));
-        if (timingIsMeaningful())
+        if (measuresHold())
             QVERIFY2(lag.worstLateness() <= mostLateMs, qPrintable(QStringLiteral("%1 ms late").arg(lag.worstLateness())));
     }
 
@@ -178,7 +179,8 @@ private slots:
               "%.0f MiB after disconnecting",
               baseline, shown, cleared, closed);
         QVERIFY2(shown - baseline >= 100, "the payloads were not held");
-        QVERIFY2(closed - baseline < 64, "the payloads' memory was not given back");
+        if (measuresHold())
+            QVERIFY2(closed - baseline < 64, "the payloads' memory was not given back");
     }
 
     // Names and payloads no well-behaved peer sends: each arrives, is stored under its own name and shown; the window
