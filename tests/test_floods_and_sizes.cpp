@@ -209,7 +209,10 @@ private slots:
               "%.0f MiB after disconnecting",
               baseline, shown, cleared, closed);
         QVERIFY2(shown - baseline >= 100, "the payloads were not held");
+#ifndef __SANITIZE_ADDRESS__
+        // AddressSanitizer keeps freed memory aside to catch late uses, so there the figure says nothing.
         QVERIFY2(closed - baseline < 64, "the payloads' memory was not given back");
+#endif
     }
 
     // Names and payloads no well-behaved peer sends: each arrives, is stored under its own name and shown; the window
