@@ -1,7 +1,9 @@
 // Floods, huge payloads and hostile names through the whole program: the real session, the store, the models and the
 // window, fed by a broker that writes as fast as the socket takes it or by the test broker.
 #include "support/fake_broker.h"
+#include "support/process_memory.h"
 #include "support/test_broker.h"
+#include "support/tick_watch.h"
 #include "support/workspace_fixture.h"
 
 #include <QElapsedTimer>
@@ -9,53 +11,20 @@
 #include <QProcess>
 #include <QQmlExtensionPlugin>
 #include <QTemporaryDir>
-#include <QTimer>
-#include <fstream>
-#include <string>
 
 Q_IMPORT_QML_PLUGIN(TorvikPlugin)
 
 namespace {
 
-// A field of /proc/self/status in MiB ("VmRSS", "VmHWM").
-double statusMiB(const char *field)
+double residentMiB()
 {
-    std::ifstream status("/proc/self/status");
-    const std::string prefix = std::string(field) + ":";
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind(prefix, 0) == 0)
-            return std::stod(line.substr(prefix.size())) / 1024.0;
-    return 0;
+    return double(process_memory::residentKiB()) / 1024.0;
 }
 
-void resetPeakMemory()
+double peakMiB()
 {
-    std::ofstream("/proc/self/clear_refs") << "5";
+    return double(process_memory::peakKiB()) / 1024.0;
 }
-
-// How late a 10 ms timer on the GUI thread fires at worst while it runs: the longest the window did not answer.
-class LagProbe
-{
-public:
-    LagProbe()
-    {
-        m_timer.setTimerType(Qt::PreciseTimer);
-        m_timer.setInterval(kIntervalMs);
-        QObject::connect(&m_timer, &QTimer::timeout, [this] {
-            m_worst = std::max(m_worst, m_since.restart() - kIntervalMs);
-        });
-        m_since.start();
-        m_timer.start();
-    }
-    [[nodiscard]] qint64 worstLateMs() const { return m_worst; }
-
-private:
-    static constexpr qint64 kIntervalMs = 10;
-    QTimer m_timer;
-    QElapsedTimer m_since;
-    qint64 m_worst = 0;
-};
 
 // Timing holds on a plain build; a sanitizer build runs several times slower.
 bool timingIsMeaningful()
@@ -130,20 +99,20 @@ private slots:
         const ConnectionProfile profile = profileFor(broker.port(), QStringLiteral("Flood"), QStringLiteral("#"));
         WorkspaceFixture ui(storing(profile));
         Arrivals arrivals(ui.scope().mqttService());
-        resetPeakMemory();
-        const double before = statusMiB("VmRSS");
+        process_memory::resetPeak();
+        const double before = residentMiB();
         QElapsedTimer took;
         took.start();
         ui.connectFromHome(profile.name);
         // From the moment the workspace is up; the flood has begun by then.
-        LagProbe lag;
+        TickWatch lag;
         QTRY_COMPARE_WITH_TIMEOUT(arrivals.count, messages, 240000);
         ui.scope().messages()->flush();
         QTRY_VERIFY(ui.treeRow(QStringLiteral("flood")) != nullptr);
         ui.settle();
-        const double peak = statusMiB("VmHWM") - before;
+        const double peak = peakMiB() - before;
         qInfo("%d messages over %d topics in %lld ms: peak memory +%.0f MiB, GUI thread at worst %lld ms late",
-              messages, topics, took.elapsed(), peak, lag.worstLateMs());
+              messages, topics, took.elapsed(), peak, lag.worstLateness());
 
         const auto state = ui.scope().messages()->value();
         QCOMPARE(qsizetype(state->byTopic->size()), qsizetype(topics));
@@ -152,7 +121,7 @@ private slots:
             QVERIFY(qsizetype(entry.records.size()) <= MessagesNotifier::maxTopicRecords);
         QVERIFY2(peak < 400, qPrintable(QStringLiteral("peak +%1 MiB").arg(peak)));
         if (timingIsMeaningful())
-            QVERIFY2(lag.worstLateMs() <= mostLateMs, qPrintable(QStringLiteral("%1 ms late").arg(lag.worstLateMs())));
+            QVERIFY2(lag.worstLateness() <= mostLateMs, qPrintable(QStringLiteral("%1 ms late").arg(lag.worstLateness())));
     }
 
     // Empty, tiny and huge payloads from a peer arrive whole and counted, the huge ones are shown without being
@@ -170,7 +139,7 @@ private slots:
 
         QTemporaryDir dir;
         const QList<qsizetype> sizes{0, 1, qsizetype(10) << 20, qsizetype(100) << 20};
-        const double baseline = statusMiB("VmRSS");
+        const double baseline = residentMiB();
         for (qsizetype size : sizes) {
             const QString file = dir.filePath(QString::number(size));
             QFile out(file);
@@ -194,17 +163,17 @@ private slots:
         QVERIFY(ui.treeRow(prefix + QStringLiteral("0")) == nullptr);
         ui.click(ui.treeRow(prefix + QStringLiteral("104857600")));
         ui.settle();
-        const double shown = statusMiB("VmRSS");
+        const double shown = residentMiB();
 
         ui.click(QStringLiteral("clearMessagesButton"));
         QTRY_VERIFY(ui.treeRows().isEmpty());
         ui.settle();
         QVERIFY2(arrivals.huge.expired(), "the 100 MiB record is still held");
-        const double cleared = statusMiB("VmRSS");
+        const double cleared = residentMiB();
         // The client library keeps its read buffer, as large as the largest packet, while the connection lasts.
         blockingWait(ui.scope().mqttService()->disconnect());
         QTest::qWait(500);
-        const double closed = statusMiB("VmRSS");
+        const double closed = residentMiB();
         qInfo("resident memory: %.0f MiB before, %.0f MiB with the payloads shown, %.0f MiB after clearing, "
               "%.0f MiB after disconnecting",
               baseline, shown, cleared, closed);
