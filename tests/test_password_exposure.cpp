@@ -125,6 +125,9 @@ private slots:
         env.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("*.debug=true"));
         env.insert(QStringLiteral("MQTT_C_CLIENT_TRACE"), sandbox.filePath(QStringLiteral("mqtt-trace.log")));
         env.insert(QStringLiteral("MQTT_C_CLIENT_TRACE_LEVEL"), QStringLiteral("MAXIMUM"));
+        // In a sanitizer build the signal below must still end the child as a crash, not as the sanitizer's report.
+        env.insert(QStringLiteral("ASAN_OPTIONS"),
+                   env.value(QStringLiteral("ASAN_OPTIONS")) + QStringLiteral(":handle_segv=0"));
 
         QProcess child;
         child.setProcessEnvironment(env);
