@@ -18,14 +18,6 @@ using namespace test_broker;
 
 namespace {
 
-QList<MqttConnState> states(const QSignalSpy &spy)
-{
-    QList<MqttConnState> found;
-    for (const QList<QVariant> &call : spy)
-        found << call.at(0).value<MqttConnState>();
-    return found;
-}
-
 QList<MqttMessageRecordPtr> records(const QSignalSpy &spy, const QString &topic = {})
 {
     QList<MqttMessageRecordPtr> found;
@@ -33,14 +25,6 @@ QList<MqttMessageRecordPtr> records(const QSignalSpy &spy, const QString &topic 
         for (const MqttMessageRecordPtr &record : call.at(0).value<MqttMessageBatch>())
             if (topic.isEmpty() || record->topic == topic)
                 found << record;
-    return found;
-}
-
-QStringList lines(const QSignalSpy &spy)
-{
-    QStringList found;
-    for (const QList<QVariant> &call : spy)
-        found << call.at(0).toString();
     return found;
 }
 

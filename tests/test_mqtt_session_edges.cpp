@@ -27,14 +27,6 @@ using S = MqttConnState;
 
 namespace {
 
-QList<MqttConnState> states(const QSignalSpy &spy)
-{
-    QList<MqttConnState> found;
-    for (const QList<QVariant> &call : spy)
-        found << call.at(0).value<MqttConnState>();
-    return found;
-}
-
 QList<MqttMessageRecordPtr> records(const QSignalSpy &spy, const QString &topic)
 {
     QList<MqttMessageRecordPtr> found;

@@ -29,22 +29,6 @@ using S = MqttConnState;
 
 namespace {
 
-QList<MqttConnState> states(const QSignalSpy &spy)
-{
-    QList<MqttConnState> found;
-    for (const QList<QVariant> &call : spy)
-        found << call.at(0).value<MqttConnState>();
-    return found;
-}
-
-QStringList lines(const QSignalSpy &spy)
-{
-    QStringList found;
-    for (const QList<QVariant> &call : spy)
-        found << call.at(0).toString();
-    return found;
-}
-
 // Counts the arrived (not own) records of one topic and payload.
 int arrivals(const QSignalSpy &spy, const QString &topic, const QByteArray &payload)
 {

@@ -1,8 +1,10 @@
 #pragma once
 
 #include "models/connection_profile.h"
+#include "services/mqtt_conn_state.h"
 
 #include <QCoroTask>
+#include <QSignalSpy>
 #include <QUuid>
 #include <optional>
 
@@ -23,6 +25,24 @@ inline int tcpPort() { return envPort("TORVIK_TEST_MQTT_TCP_PORT"); }
 inline QString uniqueName(const QString &prefix)
 {
     return prefix + QUuid::createUuid().toString(QUuid::Id128).left(10);
+}
+
+// The states a spy on MqttService::stateChanged recorded, in order.
+inline QList<MqttConnState> states(const QSignalSpy &spy)
+{
+    QList<MqttConnState> found;
+    for (const QList<QVariant> &call : spy)
+        found << call.at(0).value<MqttConnState>();
+    return found;
+}
+
+// The texts a spy on a one-string signal (the log stream) recorded, in order.
+inline QStringList lines(const QSignalSpy &spy)
+{
+    QStringList found;
+    for (const QList<QVariant> &call : spy)
+        found << call.at(0).toString();
+    return found;
 }
 
 // A plain TCP profile for 127.0.0.1:port.
