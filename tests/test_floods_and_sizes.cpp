@@ -81,17 +81,14 @@ private slots:
     {
         QTest::addColumn<int>("topics");
         QTest::addColumn<int>("messages");
-        QTest::addColumn<int>("mostLateMs");
-        QTest::newRow("10 topics") << 10 << 1000000 << 100;
-        // Growing the topic indexes past 65 536 entries costs one step of about 130 ms on a 2-core machine.
-        QTest::newRow("100 000 topics") << 100000 << 100000 << 250;
+        QTest::newRow("10 topics") << 10 << 1000000;
+        QTest::newRow("100 000 topics") << 100000 << 100000;
     }
 
     void floodsKeepTheWindowResponsiveAndTheStoreBounded()
     {
         QFETCH(int, topics);
         QFETCH(int, messages);
-        QFETCH(int, mostLateMs);
         QByteArray burst;
         for (int i = 0; i < messages; ++i)
             burst += FakeBroker::publishPacket("flood/" + QByteArray::number(i % topics),
@@ -122,7 +119,7 @@ private slots:
             QVERIFY(qsizetype(entry.records.size()) <= MessagesNotifier::maxTopicRecords);
         QVERIFY2(peak < 400, qPrintable(QStringLiteral("peak +%1 MiB").arg(peak)));
         if (measuresHold())
-            QVERIFY2(lag.worstLateness() <= mostLateMs, qPrintable(QStringLiteral("%1 ms late").arg(lag.worstLateness())));
+            QVERIFY2(lag.worstLateness() <= 100, qPrintable(QStringLiteral("%1 ms late").arg(lag.worstLateness())));
     }
 
     // Empty, tiny and huge payloads from a peer arrive whole and counted, the huge ones are shown without being

@@ -2,32 +2,30 @@
 
 const TopicRecords *TopicMap::find(const QString &topic) const
 {
-    const auto it = m_index.constFind(topic);
-    return it == m_index.cend() ? nullptr : &(*it)->records;
+    const auto *at = m_index.find(topic);
+    return at ? &(*at)->records : nullptr;
 }
 
 TopicMap::Entry &TopicMap::findOrInsert(const QString &topic)
 {
-    auto it = m_index.find(topic);
-    if (it == m_index.end()) {
-        m_entries.emplace_back(topic);
-        it = m_index.insert(topic, std::prev(m_entries.end()));
-    }
-    return **it;
+    if (const auto *at = m_index.find(topic))
+        return **at;
+    m_entries.emplace_back(topic);
+    return *m_index.insert(topic, std::prev(m_entries.end()));
 }
 
 TopicMap::Entry *TopicMap::findEntry(const QString &topic)
 {
-    const auto it = m_index.find(topic);
-    return it == m_index.end() ? nullptr : &**it;
+    const auto *at = m_index.find(topic);
+    return at ? &**at : nullptr;
 }
 
 bool TopicMap::remove(const QString &topic)
 {
-    const auto it = m_index.find(topic);
-    if (it == m_index.end())
+    const auto *at = m_index.find(topic);
+    if (!at)
         return false;
-    m_entries.erase(*it);
-    m_index.erase(it);
+    m_entries.erase(*at);
+    m_index.remove(topic);
     return true;
 }

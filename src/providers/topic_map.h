@@ -2,7 +2,8 @@
 
 #include "services/mqtt_message_record.h"
 
-#include <QHash>
+#include "utils/incremental_hash.h"
+
 #include <QString>
 #include <QList>
 #include <list>
@@ -56,5 +57,5 @@ public:
 
 private:
     std::list<Entry> m_entries;
-    QHash<QString, std::list<Entry>::iterator> m_index;
+    IncrementalHash<QString, std::list<Entry>::iterator> m_index;
 };

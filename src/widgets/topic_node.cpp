@@ -37,7 +37,7 @@ TopicNode *TopicNode::addChild(const QString &topic, qint32 nameStart, qint32 na
     if (m_index) {
         m_index->insert(added->name(), added);
     } else if (children.size() > kIndexThreshold) {
-        m_index = std::make_unique<QHash<QStringView, TopicNode *>>();
+        m_index = std::make_unique<IncrementalHash<QStringView, TopicNode *>>();
         m_index->reserve(qsizetype(children.size() * 2));
         for (const auto &c : children)
             m_index->insert(c->name(), c.get());

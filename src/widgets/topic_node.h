@@ -2,7 +2,8 @@
 
 #include "services/mqtt_message_record.h"
 
-#include <QHash>
+#include "utils/incremental_hash.h"
+
 #include <QString>
 #include <QStringView>
 #include <limits>
@@ -51,7 +52,7 @@ private:
     qint32 m_nameStart = 0;
     qint32 m_nameEnd = 0;
     // Built once a node has enough children that scanning them costs more than hashing.
-    std::unique_ptr<QHash<QStringView, TopicNode *>> m_index;
+    std::unique_ptr<IncrementalHash<QStringView, TopicNode *>> m_index;
 };
 
 // One visible row of the flattened tree.

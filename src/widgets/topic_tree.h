@@ -4,6 +4,7 @@
 // TopicTreeCache decides which of them a snapshot needs; TopicTreeModel shows the result.
 
 #include "providers/messages_state.h"
+#include "utils/incremental_hash.h"
 #include "widgets/topic_node.h"
 
 #include <QSet>
@@ -28,7 +29,7 @@ struct TreeDelta {
 // of a known topic goes straight to its node instead of walking the segments from the root.
 struct TopicTree {
     std::unique_ptr<TopicNode> root;
-    QHash<QString, TopicNode *> topics;
+    IncrementalHash<QString, TopicNode *> topics;
 };
 
 // Milliseconds since the epoch of a record's time; TopicNode::kNoTime for an invalid time.

@@ -24,15 +24,15 @@ TopicTreeCache::Update TopicTreeCache::treeFor(const MessagesState &snapshot, co
 
     m_filter = filter;
     // Lower-cased topics carry over to the rebuilt tree; those of topics no longer stored go.
-    QHash<QString, QString> lowerCase;
+    IncrementalHash<QString, QString> lowerCase;
     if (!filter.isEmpty())
         lowerCase.reserve(snapshot.byTopic->size());
     std::vector<const TopicMap::Entry *> topics;
     topics.reserve(std::size_t(snapshot.byTopic->size()));
     for (const TopicMap::Entry &entry : *snapshot.byTopic) {
         if (!filter.isEmpty()) {
-            const auto known = m_lowerCase.constFind(entry.topic);
-            const QString lower = known != m_lowerCase.cend() ? *known : entry.topic.toLower();
+            const QString *known = m_lowerCase.find(entry.topic);
+            const QString lower = known ? *known : entry.topic.toLower();
             lowerCase.insert(entry.topic, lower);
             if (!TopicFilterNotifier::matchesLowerCase(lower, filter))
                 continue;
@@ -49,8 +49,7 @@ TopicTreeCache::Update TopicTreeCache::treeFor(const MessagesState &snapshot, co
 
 bool TopicTreeCache::matches(const QString &topic)
 {
-    auto known = m_lowerCase.find(topic);
-    if (known == m_lowerCase.end())
-        known = m_lowerCase.insert(topic, topic.toLower());
-    return TopicFilterNotifier::matchesLowerCase(*known, m_filter);
+    const QString *known = m_lowerCase.find(topic);
+    return TopicFilterNotifier::matchesLowerCase(known ? *known : m_lowerCase.insert(topic, topic.toLower()),
+                                                 m_filter);
 }

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "providers/messages_state.h"
+#include "utils/incremental_hash.h"
 #include "widgets/topic_tree.h"
 
-#include <QHash>
 #include <QString>
 #include <memory>
 
@@ -37,7 +37,7 @@ private:
     // Held, not only compared, so that a freed set's address cannot pass for the one the tree was built with.
     std::shared_ptr<const KeptPaths> m_keptPaths;
     // While a filter is set: each stored topic lower-cased, so that a flush compares only what it brings.
-    QHash<QString, QString> m_lowerCase;
+    IncrementalHash<QString, QString> m_lowerCase;
 
     [[nodiscard]] bool matches(const QString &topic);
 };
