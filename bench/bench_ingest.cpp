@@ -5,6 +5,7 @@
 //
 //   bench_ingest                      the whole comparison (needs mosquitto and mosquitto_sub on PATH)
 //   bench_ingest --fake-broker-only   the comparison against the fake broker alone
+//   bench_ingest --rounds N           runs of each subscriber per workload (5 when not given)
 //   bench_ingest --host H --port P --client-id ID --count N
 //                                     subscribes to # through MqttService on any broker, exits after N
 //                                     messages; last line "count=N rate=R"
@@ -20,6 +21,7 @@
 #include <QEventLoop>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <algorithm>
 #include <arpa/inet.h>
 #include <atomic>
 #include <chrono>
@@ -579,7 +581,16 @@ void report(const char *who, const Result &result, const Workload &workload, dou
     std::fflush(stdout);
 }
 
-int compareAll(bool fakeOnly)
+// The run of median rate among `runs`.
+Result median(std::vector<Result> runs)
+{
+    std::sort(runs.begin(), runs.end(), [](const Result &a, const Result &b) { return a.rate < b.rate; });
+    return runs[runs.size() / 2];
+}
+
+// One run of a few seconds swings by a third on a shared 2-core machine: the bare subscriber and the application
+// path take turns `rounds` times on each workload and are compared by their median runs.
+int compareAll(bool fakeOnly, int rounds)
 {
     std::vector<Workload> workloads;
     workloads.push_back(jsonWorkload(1, 200000));
@@ -594,14 +605,24 @@ int compareAll(bool fakeOnly)
             source = std::make_unique<FakeBrokerSource>();
         std::printf("== source: %s\n", source->name().c_str());
         for (const Workload &workload : workloads) {
-            std::printf("  %s, %d messages\n", workload.name.c_str(), workload.count);
+            std::printf("  %s, %d messages, median of %d runs\n", workload.name.c_str(), workload.count, rounds);
             const Result sub = runMosquittoSub(*source, workload);
-            const Result paho = runBarePaho(*source, workload);
-            const Result service = runService(*source, workload);
+            std::vector<Result> pahoRuns;
+            std::vector<Result> serviceRuns;
+            std::string ratios;
+            for (int round = 0; round < rounds; ++round) {
+                pahoRuns.push_back(runBarePaho(*source, workload));
+                serviceRuns.push_back(runService(*source, workload));
+                const double paho = pahoRuns.back().rate;
+                ratios += QString::asprintf(" %.2f", paho > 0 ? serviceRuns.back().rate / paho : 0.0).toStdString();
+            }
+            const Result paho = median(pahoRuns);
+            const Result service = median(serviceRuns);
             report("mosquitto_sub", sub, workload, 0);
             report("bare Paho subscriber", paho, workload, sub.rate);
             report("application path", service, workload, sub.rate);
-            std::printf("    application path / bare Paho: %.2f\n", paho.rate > 0 ? service.rate / paho.rate : 0.0);
+            std::printf("    application path / bare Paho: %.2f (each round:%s)\n",
+                        paho.rate > 0 ? service.rate / paho.rate : 0.0, ratios.c_str());
         }
     }
     return 0;
@@ -642,5 +663,7 @@ int main(int argc, char **argv)
     const QStringList arguments = app.arguments();
     if (arguments.contains(QStringLiteral("--count")) || arguments.contains(QStringLiteral("--host")))
         return subscribeOnly(arguments);
-    return compareAll(arguments.contains(QStringLiteral("--fake-broker-only")));
+    const qsizetype rounds = arguments.indexOf(QStringLiteral("--rounds"));
+    return compareAll(arguments.contains(QStringLiteral("--fake-broker-only")),
+                      rounds >= 0 && rounds + 1 < arguments.size() ? std::max(1, arguments[rounds + 1].toInt()) : 5);
 }
