@@ -28,11 +28,19 @@ void MqttInbox::setWake(std::function<void()> wake)
     m_wake = std::move(wake);
 }
 
+namespace {
+constexpr qsizetype kSpentBytes = qsizetype(1) << 20;
+} // namespace
+
 void MqttInbox::addArrival(mqtt::const_message_ptr message)
 {
     const qint64 now = QDateTime::currentMSecsSinceEpoch();
     const qsizetype bytes = qsizetype(message->get_topic().size() + message->get_payload_ref().size());
+    // Freed when this returns, after the lock is released.
+    std::vector<mqtt::const_message_ptr> spent;
     std::unique_lock lock(m_mutex);
+    spent.swap(m_spent);
+    m_spentBytes = 0;
     m_taken.wait(lock, [&] { return m_closed || m_openCalls > 0 || !full(bytes); });
     if (m_closed)
         return;
@@ -76,6 +84,31 @@ std::vector<MqttInbox::Entry> MqttInbox::take()
     return taken;
 }
 
+void MqttInbox::giveBack(std::vector<Entry> entries)
+{
+    std::vector<mqtt::const_message_ptr> spent;
+    spent.reserve(entries.size());
+    qsizetype bytes = 0;
+    for (Entry &entry : entries) {
+        if (!entry.message)
+            continue;
+        const auto size = qsizetype(entry.message->get_payload_ref().size());
+        if (bytes + size > kSpentBytes)
+            continue;
+        bytes += size;
+        spent.push_back(std::move(entry.message));
+    }
+    entries.clear();
+    std::lock_guard lock(m_mutex);
+    if (m_closed || m_spentBytes + bytes > kSpentBytes)
+        return;
+    m_spentBytes += bytes;
+    if (m_spent.empty())
+        m_spent.swap(spent);
+    else
+        m_spent.insert(m_spent.end(), std::make_move_iterator(spent.begin()), std::make_move_iterator(spent.end()));
+}
+
 void MqttInbox::close()
 {
     {
@@ -84,6 +117,8 @@ void MqttInbox::close()
         m_wake = nullptr;
         m_entries.clear();
         m_bytes = 0;
+        m_spent.clear();
+        m_spentBytes = 0;
     }
     m_taken.notify_all();
 }

@@ -20,6 +20,10 @@ struct MqttInboxLimits {
 // GUI thread takes the batch, so that TCP pushes back on the broker and nothing is dropped. Records of the
 // user's own publishes join the same queue, so that every listener sees one order.
 //
+// The messages of a batch whose records are made go back to the receiving thread, which frees them on its next
+// arrival: freeing memory another thread allocated takes that thread's allocator lock, and under a flood the two
+// threads would contend for it on every message.
+//
 // The receiving thread waits while it holds the client library's lock. A GUI-thread call into the library
 // therefore opens a `CallGuard` first: while one is open, a full inbox does not hold the receiving thread.
 class MqttInbox
@@ -57,6 +61,9 @@ public:
     void withdrawOwn(const MqttMessageRecordPtr &record);
     // The GUI thread: everything waiting, in order; a waiting receiving thread goes on.
     [[nodiscard]] std::vector<Entry> take();
+    // The GUI thread: the entries of a taken batch that it has no more use for. Small arrivals are kept for the
+    // receiving thread to free; the rest are freed here.
+    void giveBack(std::vector<Entry> entries);
     // Nobody listens any more: nothing waits from now on and arrivals are dropped.
     void close();
 
@@ -74,6 +81,9 @@ private:
     std::function<void()> m_wake;
     std::vector<Entry> m_entries;
     qsizetype m_bytes = 0;
+    // Given back, for the receiving thread to free; at most kSpentBytes of payload wait here when traffic stops.
+    std::vector<mqtt::const_message_ptr> m_spent;
+    qsizetype m_spentBytes = 0;
     qsizetype m_peakRecords = 0;
     qsizetype m_peakBytes = 0;
     int m_openCalls = 0;

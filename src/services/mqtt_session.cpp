@@ -902,6 +902,6 @@ void MqttSession::handOver()
     batch.reserve(qsizetype(entries.size()));
     for (MqttInbox::Entry &entry : entries)
         batch.append(entry.own ? std::move(entry.own) : m_records.make(*entry.message, entry.arrivedMsecs));
-    entries.clear();
+    m_inbox->giveBack(std::move(entries));
     emit messagesArrived(batch);
 }
