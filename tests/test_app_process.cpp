@@ -132,6 +132,24 @@ private:
         return env;
     }
 
+    // How a run of the program with `home` ended, when it ended within 15 s; a run that goes on is killed.
+    struct Ending {
+        bool finished = false;
+        int exitCode = 0;
+        QString error;
+    };
+    static Ending runWithHome(const QString &home)
+    {
+        QProcess app;
+        app.setProcessEnvironment(environmentWithHome(home));
+        app.start(QStringLiteral(TORVIK_APP_PATH), {});
+        Ending ending;
+        ending.finished = app.waitForFinished(15000);
+        ending.exitCode = app.exitCode();
+        ending.error = QString::fromLocal8Bit(app.readAllStandardError());
+        return ending;
+    }
+
 private slots:
     // The first instance is off the session bus, so it cannot answer the activation call: the box lock is
     // what keeps the second away.
@@ -166,13 +184,10 @@ private slots:
         const QList<QByteArray> before = boxBytes();
         QCOMPARE(before[2].size(), 28);
 
-        QProcess second;
-        second.setProcessEnvironment(environmentWithHome(home.path()));
-        second.start(QStringLiteral(TORVIK_APP_PATH), {});
-        QVERIFY(second.waitForFinished(15000));
-        QVERIFY(second.exitCode() != 0);
-        const QString error = QString::fromLocal8Bit(second.readAllStandardError());
-        QVERIFY2(error.contains(QStringLiteral("in use by another running instance")), qPrintable(error));
+        const Ending second = runWithHome(home.path());
+        QVERIFY(second.finished);
+        QVERIFY(second.exitCode != 0);
+        QVERIFY2(second.error.contains(QStringLiteral("in use by another running instance")), qPrintable(second.error));
         QCOMPARE(first.state(), QProcess::Running);
         QCOMPARE(boxBytes(), before);
 
@@ -278,12 +293,10 @@ private slots:
         QVERIFY(blocker.open(QIODevice::WriteOnly));
         blocker.close();
 
-        QProcess app;
-        app.setProcessEnvironment(environmentWithHome(home.path()));
-        app.start(QStringLiteral(TORVIK_APP_PATH), {});
-        QVERIFY(app.waitForFinished(15000));
-        QVERIFY(app.exitCode() != 0);
-        const QString error = QString::fromLocal8Bit(app.readAllStandardError());
+        const Ending app = runWithHome(home.path());
+        QVERIFY(app.finished);
+        QVERIFY(app.exitCode != 0);
+        const QString &error = app.error;
         QVERIFY2(error.contains(QStringLiteral("cannot start")), qPrintable(error));
     }
 
@@ -317,12 +330,10 @@ private slots:
         userDirs.write("XDG_DOCUMENTS_DIR=\"" + QFile::encodeName(documents) + "\"\n");
         userDirs.close();
 
-        QProcess app;
-        app.setProcessEnvironment(environmentWithHome(home.path()));
-        app.start(QStringLiteral(TORVIK_APP_PATH), {});
-        QVERIFY(app.waitForFinished(15000));
-        QVERIFY(app.exitCode() != 0);
-        const QString error = QString::fromLocal8Bit(app.readAllStandardError());
+        const Ending app = runWithHome(home.path());
+        QVERIFY(app.finished);
+        QVERIFY(app.exitCode != 0);
+        const QString &error = app.error;
         for (const QString &part : {QStringLiteral("cannot start"), QStringLiteral("Read-only file system"),
                                     documents + QStringLiteral("/profiles.lock")})
             QVERIFY2(error.contains(part), qPrintable(error));

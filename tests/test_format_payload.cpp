@@ -1,3 +1,4 @@
+#include "support/expected_lines.h"
 #include "utils/format_payload.h"
 
 #include <QElapsedTimer>
@@ -75,26 +76,6 @@ QByteArray randomPayload(QRandomGenerator &random, qsizetype size)
     }
     }
     return payload;
-}
-
-// The first lines of `full` as formatPayloadLines defines them.
-BoundedText expectedLines(const QString &full, qsizetype maxLines, qsizetype maxChars)
-{
-    BoundedText expected{full, false};
-    qsizetype lineFeeds = 0;
-    for (qsizetype i = 0; i < full.size(); ++i) {
-        if (full[i] == u'\n' && ++lineFeeds == maxLines && i + 1 < full.size()) {
-            expected = {full.left(i), true};
-            break;
-        }
-    }
-    if (expected.text.size() > maxChars) {
-        expected.text.truncate(maxChars);
-        if (!expected.text.isEmpty() && expected.text.back().isHighSurrogate())
-            expected.text.chop(1);
-        expected.cut = true;
-    }
-    return expected;
 }
 
 BoundedText expectedPreview(const QByteArray &payload, DisplayFormat format, qsizetype maxChars)

@@ -1,31 +1,12 @@
 // Renders arbitrary payload bytes in the three display formats, whole and bounded. Nothing may crash; for payloads
 // judged whole, the bounded text is the head of the whole text and the preview its first line, as the views show them.
+#include "support/expected_lines.h"
 #include "utils/format_payload.h"
 
 #include <cstdint>
 #include <cstdlib>
 
 namespace {
-
-// The first lines of `full` as formatPayloadLines defines them.
-BoundedText expectedLines(const QString &full, qsizetype maxLines, qsizetype maxChars)
-{
-    BoundedText expected{full, false};
-    qsizetype lineFeeds = 0;
-    for (qsizetype i = 0; i < full.size(); ++i) {
-        if (full[i] == u'\n' && ++lineFeeds == maxLines && i + 1 < full.size()) {
-            expected = {full.left(i), true};
-            break;
-        }
-    }
-    if (expected.text.size() > maxChars) {
-        expected.text.truncate(maxChars);
-        if (!expected.text.isEmpty() && expected.text.back().isHighSurrogate())
-            expected.text.chop(1);
-        expected.cut = true;
-    }
-    return expected;
-}
 
 void check(bool condition)
 {
