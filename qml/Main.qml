@@ -27,11 +27,13 @@ ApplicationWindow {
         anchors.fill: parent
     }
 
+    // An error notice takes the whole width the window allows, so that its cause is read whole.
     NoticeBar {
+        id: notice
         anchors.horizontalCenter: parent.horizontalCenter
         anchors.bottom: parent.bottom
         anchors.bottomMargin: 16
-        width: Math.min(parent.width - 32, 640)
+        width: notice.error ? parent.width - 32 : Math.min(parent.width - 32, 640)
         z: 10
     }
 

@@ -13,6 +13,7 @@ ApplicationWindow {
     required property ThemeColors colors
     required property string title_
     required property string message
+    required property string okText
 
     width: 480
     height: Math.max(200, content.implicitHeight + 48)
@@ -57,7 +58,7 @@ ApplicationWindow {
         Button {
             id: ok
             objectName: "startupErrorOk"
-            text: qsTr("OK")
+            text: window.okText
             Accessible.name: text
             Layout.alignment: Qt.AlignRight
             focus: true

@@ -10,6 +10,9 @@
 #include "app/window_options.h"
 #include "app/window_placement.h"
 #include "app/window_state_watcher.h"
+#include "l10n/app_localizations.h"
+#include "l10n/language_choice.h"
+#include "l10n/user_error.h"
 #include "services/secret_store.h"
 #include "services/storage_service.h"
 #include "utils/build_info.h"
@@ -17,6 +20,7 @@
 #include <QApplication>
 #include "utils/blocking_wait.h"
 #include <QIcon>
+#include <QLocale>
 #include <QQmlApplicationEngine>
 #include <QQmlExtensionPlugin>
 #include <QProcessEnvironment>
@@ -28,11 +32,16 @@ Q_IMPORT_QML_PLUGIN(TorvikPlugin)
 
 namespace {
 
-// Tells the user why the program cannot start: one line on standard error and, on a real display, a small
-// window in the program's own look that ends the program when it is closed.
-void reportStartupFailure(const QString &reason)
+// Tells the user why the program cannot start, in the stored language when the settings can still be read
+// from `documents`, else in the system's: one line on standard error and, on a real display, a small window
+// in the program's own look that ends the program when it is closed.
+void reportStartupFailure(const UserText &why, const QString &documents)
 {
-    const QString title = QStringLiteral("TORVIK MQTT Client cannot start");
+    const auto texts = lookupAppLocalizations(
+        chooseLanguage(StorageService::storedLocale(documents), QLocale::system().uiLanguages()));
+    const TextLookup lookup = [&texts](const QString &key) { return texts->text(key); };
+    const QString title = lookup(QStringLiteral("startupFailed"));
+    const QString reason = why.wording(lookup);
     std::fprintf(stderr, "%s: %s\n", qPrintable(title), qPrintable(reason));
     const QString platform = QGuiApplication::platformName();
     if (platform == QLatin1String("offscreen") || platform == QLatin1String("minimal"))
@@ -41,7 +50,8 @@ void reportStartupFailure(const QString &reason)
     QQmlApplicationEngine engine;
     engine.setInitialProperties({{QStringLiteral("colors"), QVariant::fromValue(&colors)},
                                  {QStringLiteral("title_"), title},
-                                 {QStringLiteral("message"), reason}});
+                                 {QStringLiteral("message"), reason},
+                                 {QStringLiteral("okText"), lookup(QStringLiteral("ok"))}});
     engine.load(QUrl(QStringLiteral("qrc:/Torvik/StartupErrorWindow.qml")));
     if (!engine.rootObjects().isEmpty())
         QGuiApplication::exec();
@@ -86,11 +96,12 @@ int main(int argc, char *argv[])
         return 0;
 
     SecretStore secrets;
-    StorageService storage(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation), secrets);
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    StorageService storage(documents, secrets);
     try {
         blockingWait(storage.init());
     } catch (const std::exception &error) {
-        reportStartupFailure(QString::fromStdString(error.what()));
+        reportStartupFailure(textOf(error), documents);
         return 1;
     }
 
@@ -120,7 +131,7 @@ int main(int argc, char *argv[])
     auto *window = engine.rootObjects().isEmpty() ? nullptr
                                                   : qobject_cast<QQuickWindow *>(engine.rootObjects().constFirst());
     if (!window) {
-        reportStartupFailure(QStringLiteral("the main window could not be created."));
+        reportStartupFailure(UserText("errorMainWindow"), documents);
         return 1;
     }
     instance.setWindow(window);

@@ -138,10 +138,12 @@ private:
         int exitCode = 0;
         QString error;
     };
-    static Ending runWithHome(const QString &home)
+    static Ending runWithHome(const QString &home) { return run(environmentWithHome(home)); }
+
+    static Ending run(const QProcessEnvironment &env)
     {
         QProcess app;
-        app.setProcessEnvironment(environmentWithHome(home));
+        app.setProcessEnvironment(env);
         app.start(QStringLiteral(TORVIK_APP_PATH), {});
         Ending ending;
         ending.finished = app.waitForFinished(15000);
@@ -285,19 +287,38 @@ private slots:
         QVERIFY(done >= 50);
     }
 
+    // The reason comes in the system's language: the stored one cannot be read.
+    void unwritableDocumentsFolderIsReported_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("en") << "en_US.UTF-8" << "TORVIK MQTT Client cannot start"
+                            << "Cannot create the storage folder";
+        QTest::newRow("ru") << "ru_RU.UTF-8" << "Не удаётся запустить TORVIK MQTT Client"
+                            << "Не удаётся создать папку хранилища";
+    }
+
     void unwritableDocumentsFolderIsReported()
     {
+        QFETCH(QString, language);
+        QFETCH(QString, title);
+        QFETCH(QString, reason);
         QTemporaryDir home;
         // A plain file where the documents folder should be: no folder can be made there, even as root.
         QFile blocker(home.filePath(QStringLiteral("Documents")));
         QVERIFY(blocker.open(QIODevice::WriteOnly));
         blocker.close();
 
-        const Ending app = runWithHome(home.path());
+        QProcessEnvironment env = environmentWithHome(home.path());
+        for (const char *variable : {"LC_ALL", "LC_MESSAGES", "LANG"})
+            env.insert(QString::fromLatin1(variable), language);
+        env.insert(QStringLiteral("LANGUAGE"), language.left(2));
+        const Ending app = run(env);
         QVERIFY(app.finished);
         QVERIFY(app.exitCode != 0);
         const QString &error = app.error;
-        QVERIFY2(error.contains(QStringLiteral("cannot start")), qPrintable(error));
+        QVERIFY2(error.startsWith(title + QStringLiteral(": ") + reason), qPrintable(error));
     }
 
     // A documents folder on a read-only file system, empty or holding the boxes of an earlier run: the start

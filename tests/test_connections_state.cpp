@@ -49,8 +49,8 @@ private:
     void refuseIfAsked(const char *operation) const
     {
         if (refusing)
-            throw SecretStoreError(std::string("The system keyring is unavailable (") + operation +
-                                   " a password failed: refused by the test)");
+            throw SecretStoreError(UserText::verbatim(QStringLiteral("The system keyring is unavailable (%1 a password failed: refused by the test)")
+                                                          .arg(QLatin1String(operation))));
     }
 };
 

@@ -10,6 +10,7 @@
 
 #include <QAbstractItemModelTester>
 #include <QFile>
+#include <QRegularExpression>
 #include <QQmlExtensionPlugin>
 #include <QSignalSpy>
 #include <QTcpServer>
@@ -195,14 +196,53 @@ private slots:
                  QStringLiteral("A damaged file was repaired; a copy was kept: settings"));
     }
 
+    // A refusal the program puts into words itself is Russian under Russian, from the lead-in to the cause.
+    void refusedConnectIsWordedInTheChosenLanguage_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("lead");
+        QTest::newRow("en") << "en" << "Connection error: the broker refused the connection: ";
+        QTest::newRow("ru") << "ru" << "Ошибка подключения: брокер отклонил подключение: ";
+    }
+
+    void refusedConnectIsWordedInTheChosenLanguage()
+    {
+        QFETCH(QString, language);
+        QFETCH(QString, lead);
+        // A user name without its password on the listener that wants both.
+        const ConnectionProfile refused = profile(QStringLiteral("Refused"))
+                                              .copyWith({.host = QStringLiteral("127.0.0.1"),
+                                                         .port = qEnvironmentVariableIntValue("TORVIK_TEST_MQTT_AUTH_PORT"),
+                                                         .username = qEnvironmentVariable("TORVIK_TEST_MQTT_USER"),
+                                                         .autoReconnect = false});
+        ScreenFixture ui(storing({refused}, language));
+        ui.click(QStringLiteral("connectionCard"));
+        const QString notice = ui.waitForNotice(lead);
+        QVERIFY2(notice.startsWith(lead), qPrintable(notice));
+        const QString cause = notice.mid(lead.size());
+        QVERIFY2(!cause.isEmpty(), qPrintable(notice));
+        if (language == QLatin1String("ru"))
+            QVERIFY2(!cause.contains(QRegularExpression(QStringLiteral("[A-Za-z]"))), qPrintable(notice));
+    }
+
+    void lockedKeyringKeepsTheProfileAndSaysWhy_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("why");
+        QTest::newRow("en") << "en" << "The system keyring is locked";
+        QTest::newRow("ru") << "ru" << "Системное хранилище паролей заблокировано";
+    }
+
     void lockedKeyringKeepsTheProfileAndSaysWhy()
     {
-        ScreenFixture ui(storing({profile(QStringLiteral("Kept"))}));
+        QFETCH(QString, language);
+        QFETCH(QString, why);
+        ScreenFixture ui(storing({profile(QStringLiteral("Kept"))}, language));
         KeyringLock lock;
         ui.click(QStringLiteral("deleteButton"));
         QTest::qWait(300); // the dialog's opening transition
         ui.click(QStringLiteral("confirmYes"));
-        QCOMPARE(ui.waitForNotice(QStringLiteral("The system keyring is locked")).isEmpty(), false);
+        QVERIFY(ui.waitForNotice(why).startsWith(why));
         QCOMPARE(ui.storage().listProfiles().size(), 1);
         QCOMPARE(ui.items(QStringLiteral("connectionCard")).size(), 1);
     }

@@ -3,11 +3,16 @@
 #include "app/app_scope.h"
 #include "l10n/app_localizations.h"
 #include "l10n/language_choice.h"
+#include "l10n/user_text.h"
 #include "services/secret_store.h"
 #include "services/storage_service.h"
 #include "utils/language_code.h"
 
 #include <QCoroTask>
+#include <QDirIterator>
+#include <QFile>
+#include <QRegularExpression>
+#include <QSet>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQmlExtensionPlugin>
@@ -43,6 +48,65 @@ private slots:
             for (const QString &key : texts->providedKeys())
                 QVERIFY2(AppLocalizations::keys().contains(key), qPrintable(language + ": " + key));
         }
+    }
+
+    // Every error text that the broker session, the keyring, the boxes and the start-up code word themselves
+    // has an English and a Russian text of its own, with the same values in it: the keys are read from those
+    // sources, so a text added there without its translation fails here.
+    void programErrorTextsExistInBothLanguages()
+    {
+        const QString services = QFINDTESTDATA("../src/services");
+        const QString main = QFINDTESTDATA("../src/main.cpp");
+        QVERIFY(!services.isEmpty() && !main.isEmpty());
+        QStringList files{main};
+        QDirIterator sources(services, {QStringLiteral("*.cpp"), QStringLiteral("*.h")}, QDir::Files,
+                             QDirIterator::Subdirectories);
+        while (sources.hasNext())
+            files.append(sources.next());
+        const QRegularExpression keyLiteral(QStringLiteral(R"re("(error[A-Z]\w*|startupFailed|ok)")re"));
+        QSet<QString> used;
+        for (const QString &path : std::as_const(files)) {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            for (const auto &match : keyLiteral.globalMatch(QString::fromUtf8(file.readAll())))
+                used.insert(match.captured(1));
+        }
+        for (const char *key : {"errorBrokerRefused", "errorReasonNotAuthorized", "errorDnsFailure",
+                                "errorTlsVerificationFailed", "errorKeyringLocked", "errorBoxInUse", "startupFailed", "ok"})
+            QVERIFY2(used.contains(QLatin1String(key)), key);
+
+        const auto english = lookupAppLocalizations(QStringLiteral("en"));
+        const auto russian = lookupAppLocalizations(QStringLiteral("ru"));
+        const QRegularExpression placeholder(QStringLiteral("%\\d"));
+        const auto placeholders = [&](const QString &text) {
+            QStringList found;
+            for (const auto &match : placeholder.globalMatch(text))
+                found.append(match.captured());
+            found.sort();
+            return found;
+        };
+        for (const QString &key : std::as_const(used)) {
+            const QString en = english->text(key);
+            const QString ru = russian->text(key);
+            QVERIFY2(AppLocalizations::keys().contains(key), qPrintable(key));
+            QVERIFY2(!en.isEmpty() && !ru.isEmpty() && en != ru, qPrintable(key));
+            QVERIFY2(placeholders(en) == placeholders(ru), qPrintable(key));
+        }
+    }
+
+    // A text is put into words in the language asked for, its values too; verbatim values stay as they are and
+    // are never filled in again.
+    void userTextsAreWordedInTheLanguageAsked()
+    {
+        const UserText refused("errorBrokerRefused", {UserText("errorReasonNotAuthorized")});
+        const auto russian = lookupAppLocalizations(QStringLiteral("ru"));
+        QCOMPARE(refused.english(), QStringLiteral("the broker refused the connection: not authorized"));
+        QCOMPARE(refused.wording([&](const QString &key) { return russian->text(key); }),
+                 QStringLiteral("брокер отклонил подключение: нет прав доступа"));
+        const UserText dns("errorDnsFailure", {UserText::verbatim(QStringLiteral("%2.example")),
+                                               UserText::verbatim(QStringLiteral("Name or service not known"))});
+        QCOMPARE(dns.english(), QStringLiteral("DNS failure: the host name \"%2.example\" could not be resolved "
+                                               "(Name or service not known)"));
     }
 
     void lookupByLanguageCode()

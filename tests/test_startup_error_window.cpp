@@ -20,7 +20,8 @@ private slots:
         const QString reason = QStringLiteral("the boxes in /home/u/Documents are in use by another running instance.");
         engine.setInitialProperties({{QStringLiteral("colors"), QVariant::fromValue(&colors)},
                                      {QStringLiteral("title_"), QStringLiteral("TORVIK MQTT Client cannot start")},
-                                     {QStringLiteral("message"), reason}});
+                                     {QStringLiteral("message"), reason},
+                                     {QStringLiteral("okText"), QStringLiteral("OK")}});
         engine.load(QUrl(QStringLiteral("qrc:/Torvik/StartupErrorWindow.qml")));
         QCOMPARE(engine.rootObjects().size(), 1);
         auto *window = qobject_cast<QQuickWindow *>(engine.rootObjects().constFirst());

@@ -12,6 +12,7 @@
 #include "services/mqtt_error.h"
 #include "widgets/subtree_deletion.h"
 
+#include <QAccessible>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QQmlExtensionPlugin>
@@ -71,17 +72,29 @@ class WorkspaceTest : public QObject
 private slots:
     // -- the screen --
 
+    // The dot's colour and pulse, and the state in words as its tooltip and accessible name (with the cause
+    // of a failed connect); a reconnect is also said in words beside it.
     void stateDotFollowsTheConnectionState_data()
     {
         QTest::addColumn<int>("state"); // -1: no state yet
         QTest::addColumn<QString>("colour"); // "error", "outline" or #argb
         QTest::addColumn<bool>("pulsing");
-        QTest::newRow("no state yet") << -1 << "outline" << false;
-        QTest::newRow("connecting") << int(MqttConnState::connecting) << "#ffffa726" << true;
-        QTest::newRow("connected") << int(MqttConnState::connected) << "#ff4caf50" << true;
-        QTest::newRow("reconnecting") << int(MqttConnState::reconnecting) << "#ffffa726" << true;
-        QTest::newRow("faulted") << int(MqttConnState::faulted) << "error" << false;
-        QTest::newRow("disconnected") << int(MqttConnState::disconnected) << "outline" << false;
+        QTest::addColumn<QString>("words");
+        QTest::addColumn<QString>("language");
+        QTest::newRow("no state yet") << -1 << "outline" << false << "Disconnected" << "en";
+        QTest::newRow("connecting") << int(MqttConnState::connecting) << "#ffffa726" << true << "Connecting…" << "en";
+        QTest::newRow("connected") << int(MqttConnState::connected) << "#ff4caf50" << true << "Connected" << "en";
+        QTest::newRow("reconnecting") << int(MqttConnState::reconnecting) << "#ffffa726" << true << "Reconnecting…"
+                                      << "en";
+        QTest::newRow("faulted") << int(MqttConnState::faulted) << "error" << false
+                                 << "Connection failed: the broker refused the connection: not authorized" << "en";
+        QTest::newRow("disconnected") << int(MqttConnState::disconnected) << "outline" << false << "Disconnected"
+                                      << "en";
+        QTest::newRow("reconnecting, Russian") << int(MqttConnState::reconnecting) << "#ffffa726" << true
+                                               << "Переподключение…" << "ru";
+        QTest::newRow("faulted, Russian") << int(MqttConnState::faulted) << "error" << false
+                                          << "Не удалось подключиться: брокер отклонил подключение: нет прав доступа"
+                                          << "ru";
     }
 
     void stateDotFollowsTheConnectionState()
@@ -89,10 +102,15 @@ private slots:
         QFETCH(int, state);
         QFETCH(QString, colour);
         QFETCH(bool, pulsing);
-        WorkspaceFixture ui;
+        QFETCH(QString, words);
+        QFETCH(QString, language);
+        WorkspaceFixture ui([&](StorageService &storage) { blockingWait(storage.setLocale(language)); });
         ui.openWorkspace();
+        MqttService &service = *ui.scope().mqttService();
+        if (state == int(MqttConnState::faulted))
+            emit service.connectFailed(UserText("errorBrokerRefused", {UserText("errorReasonNotAuthorized")}));
         if (state >= 0)
-            emit ui.scope().mqttService()->stateChanged(MqttConnState(state));
+            emit service.stateChanged(MqttConnState(state));
 
         QObject *colours = ui.scope().colors();
         const QColor expected = colour == QLatin1String("error") ? colours->property("error").value<QColor>()
@@ -102,6 +120,48 @@ private slots:
         QTRY_COMPARE(dot->property("color").value<QColor>(), expected);
         QCOMPARE(dot->property("active").toBool(), pulsing);
         QCOMPARE(dot->property("strength").toReal() > 0, pulsing);
+
+        QCOMPARE(dot->property("tip").toString(), words);
+        QAccessible::setActive(true);
+        QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(dot);
+        QVERIFY(accessible);
+        QCOMPARE(accessible->text(QAccessible::Name), words);
+        const bool reconnecting = state == int(MqttConnState::reconnecting);
+        QCOMPARE(ui.items(QStringLiteral("connStateLabel")).size(), reconnecting ? 1 : 0);
+        if (reconnecting)
+            QCOMPARE(textOf(ui.item(QStringLiteral("connStateLabel"))), words);
+    }
+
+    // A failed connect's notice shows its whole cause, wrapped when the window is narrow, and stays for at least
+    // ten seconds or until it is dismissed; the dot keeps the cause afterwards.
+    void connectFailureIsShownWhole()
+    {
+        ConnectionProfile profile = profileWith(QStringLiteral("Nowhere"), {});
+        profile.host = QStringLiteral("no-such-host.invalid");
+        profile.autoReconnect = false;
+        WorkspaceFixture ui(storing(profile));
+        ui.window()->resize(720, 700);
+        ui.connectFromHome(QStringLiteral("Nowhere"));
+        const QString notice = ui.waitForNotice(QStringLiteral("Connection error: "));
+        const QString cause
+            = QStringLiteral("DNS failure: the host name \"no-such-host.invalid\" could not be resolved (");
+        QVERIFY2(notice.contains(cause) && notice.endsWith(QLatin1Char(')')), qPrintable(notice));
+
+        QQuickItem *text = ui.item(QStringLiteral("noticeText"));
+        QTRY_VERIFY(text->property("lineCount").toInt() > 1);
+        QVERIFY(text->property("lineCount").toInt() <= 4);
+        QVERIFY(!text->property("truncated").toBool());
+        QQuickItem *bar = ui.item(QStringLiteral("noticeBar"));
+        QCOMPARE(bar->width(), qreal(ui.window()->width() - 32));
+        QVERIFY(bar->property("shown").toBool());
+        QVERIFY(bar->property("hideAfterMs").toInt() >= 10000);
+
+        QCOMPARE(ui.item(QStringLiteral("stateDot"))->property("tip").toString(),
+                 QStringLiteral("Connection failed: ") + notice.mid(QStringLiteral("Connection error: ").size()));
+
+        ui.click(QStringLiteral("noticeDismissButton"));
+        QTRY_VERIFY(!bar->property("shown").toBool());
+        QTRY_VERIFY(!bar->isVisible());
     }
 
     void viewModeActionTogglesAndIsStored()

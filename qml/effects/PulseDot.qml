@@ -1,13 +1,26 @@
 import QtQuick
+import QtQuick.Controls
 import Qt5Compat.GraphicalEffects
 
 // The breathing state dot: a filled circle whose glow swells and fades once every 1 400 ms while
-// `active`; an inactive dot has no glow, though its clock keeps running.
+// `active`; an inactive dot has no glow, though its clock keeps running. `tip` says in words what the dot
+// shows: its tooltip and its accessible name.
 Item {
     id: root
     property color color: "transparent"
     property bool active: false
     property real size: 10
+    property string tip: ""
+
+    Accessible.role: Accessible.StaticText
+    Accessible.name: tip
+    ToolTip.visible: hover.hovered && tip.length > 0
+    ToolTip.text: tip
+    ToolTip.delay: 500
+
+    HoverHandler {
+        id: hover
+    }
     // The clock t runs 0 → 1 once per period; b is the pulse strength it gives.
     property real t: 0
     readonly property real strength: active ? 0.4 + 0.6 * Math.sin(Math.PI * t) : 0

@@ -54,7 +54,7 @@ Page {
                 passwordField.text = result.password;
             } else {
                 screen.passwordUnreadable = true;
-                notices.show(texts.couldNotReadPassword + ": " + result.error);
+                notices.showError(texts.couldNotReadPassword + ": " + result.error);
             }
             screen.loaded = true;
         });
@@ -90,7 +90,7 @@ Page {
         const stack = StackView.view;
         App.connections.saveFromQml(saved, passwordField.text, keepStoredPassword).then(function (error) {
             if (error)
-                notices.show(texts.couldNotSave + ": " + error);
+                notices.showError(texts.couldNotSave + ": " + error);
             else if (stack && stack.currentItem === screen)
                 stack.pop();
         });

@@ -42,7 +42,7 @@ Page {
         StackView.view.push(workspacePage);
         App.connectionActions.connectToFromQml(profileId).then(function (error) {
             if (error)
-                notices.show(texts.connectionError + ": " + error);
+                notices.showError(texts.connectionError + ": " + error);
         });
     }
 
@@ -210,7 +210,7 @@ Page {
             const notices = App.notices;
             App.connections.removeFromQml(profileId).then(function (error) {
                 if (error)
-                    notices.show(error);
+                    notices.showError(error);
             });
         }
     }

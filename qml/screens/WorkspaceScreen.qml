@@ -73,9 +73,19 @@ Page {
                 color: screen.stateColor(screen.connState)
                 active: screen.statePulses(screen.connState)
                 size: 10
+                tip: App.connState.description
             }
             Item {
                 implicitWidth: 8
+            }
+            // While the link is being restored the state is also said in words.
+            Label {
+                objectName: "connStateLabel"
+                visible: screen.connState === ConnState.MqttConnState.reconnecting
+                text: App.connState.description
+                color: App.colors.onPrimary
+                font.pixelSize: 14
+                Layout.rightMargin: 8
             }
             Label {
                 objectName: "workspaceTitle"

@@ -24,7 +24,7 @@ Rectangle {
             header.deleted();
             App.notices.show(App.texts.deletedTopicsPrefix + count + App.texts.deletedTopicsSuffix);
         }
-        onFailed: error => App.notices.show(App.texts.publishFailed + ": " + error)
+        onFailed: error => App.notices.showError(App.texts.publishFailed + ": " + error)
     }
 
     RowLayout {

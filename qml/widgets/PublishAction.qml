@@ -11,7 +11,7 @@ QtObject {
             return;
         const error = App.mqttService.publishFromQml(trimmed, payload, qos, retain);
         if (error)
-            App.notices.show(App.texts.publishFailed + ": " + error);
+            App.notices.showError(App.texts.publishFailed + ": " + error);
     }
 
     // The payload re-written as indented JSON; unchanged when blank or not JSON.

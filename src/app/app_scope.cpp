@@ -52,14 +52,14 @@ QStringList AppScope::recoveries() const
 ConnectionsNotifier *AppScope::connections()
 {
     if (!m_connections)
-        m_connections = std::make_unique<ConnectionsNotifier>(storage(), *activeProfileId());
+        m_connections = std::make_unique<ConnectionsNotifier>(storage(), *activeProfileId(), textLookup());
     return m_connections.get();
 }
 
 ActiveProfileIdNotifier *AppScope::activeProfileId()
 {
     if (!m_activeProfileId)
-        m_activeProfileId = std::make_unique<ActiveProfileIdNotifier>(storage());
+        m_activeProfileId = std::make_unique<ActiveProfileIdNotifier>(storage(), textLookup());
     return m_activeProfileId.get();
 }
 
@@ -109,6 +109,11 @@ LocalizedTexts *AppScope::texts()
     return m_texts;
 }
 
+TextLookup AppScope::textLookup()
+{
+    return [this](const QString &key) { return m_storage ? texts()->value(key).toString() : englishTexts()(key); };
+}
+
 // Message store
 MessagesNotifier *AppScope::messages()
 {
@@ -129,15 +134,21 @@ TopicFilterNotifier *AppScope::topicFilter()
 
 MqttService *AppScope::mqttService()
 {
-    if (!m_mqttService)
+    if (!m_mqttService) {
         m_mqttService = std::make_unique<MqttService>();
+        m_mqttService->setTexts(textLookup());
+    }
     return m_mqttService.get();
 }
 
 ConnStateProvider *AppScope::connState()
 {
-    if (!m_connState)
-        m_connState = std::make_unique<ConnStateProvider>(*mqttService());
+    if (!m_connState) {
+        m_connState = std::make_unique<ConnStateProvider>(*mqttService(), textLookup());
+        if (m_storage)
+            connect(texts(), &LocalizedTexts::languageChanged, m_connState.get(),
+                    &ConnStateProvider::descriptionChanged);
+    }
     return m_connState.get();
 }
 
@@ -146,7 +157,7 @@ ConnectionActions *AppScope::connectionActions()
     if (!m_connectionActions)
         m_connectionActions = std::make_unique<ConnectionActions>(*connections(), *activeProfileId(),
                                                                   *subscriptions(), storage(), *mqttService(),
-                                                                  [this] { messages()->resetFor(); });
+                                                                  [this] { messages()->resetFor(); }, textLookup());
     return m_connectionActions.get();
 }
 

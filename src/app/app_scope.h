@@ -115,6 +115,8 @@ public:
     // Localization
     // The texts of the chosen language; follows `locale()`.
     [[nodiscard]] LocalizedTexts *texts();
+    // The same texts for C++ holders, looked up when used; English without an injected storage service.
+    [[nodiscard]] TextLookup textLookup();
     // Message store and the tree's search text
     [[nodiscard]] MessagesNotifier *messages();
     [[nodiscard]] TopicFilterNotifier *topicFilter();

@@ -3,9 +3,10 @@
 #include "services/storage_service.h"
 #include "utils/error_text.h"
 
-ActiveProfileIdNotifier::ActiveProfileIdNotifier(StorageService &storage, QObject *parent)
+ActiveProfileIdNotifier::ActiveProfileIdNotifier(StorageService &storage, TextLookup texts, QObject *parent)
     : QObject(parent)
     , m_storage(storage)
+    , m_texts(std::move(texts))
     , m_value(storage.activeProfileId())
 {
 }
@@ -27,5 +28,5 @@ QCoro::Task<void> ActiveProfileIdNotifier::setId(std::optional<QString> id)
 QCoro::QmlTask ActiveProfileIdNotifier::setIdFromQml(const QVariant &id)
 {
     const bool none = !id.isValid() || id.isNull();
-    return errorTextOf(setId(none ? std::nullopt : std::optional(id.toString())));
+    return errorTextOf(setId(none ? std::nullopt : std::optional(id.toString())), m_texts);
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "l10n/user_text.h"
+
 #include <QCoroQmlTask>
 #include <QCoroTask>
 #include <QObject>
@@ -20,7 +22,9 @@ class ActiveProfileIdNotifier : public QObject
 
 public:
     // Starts from the stored "activeProfileId".
-    explicit ActiveProfileIdNotifier(StorageService &storage, QObject *parent = nullptr);
+    // `texts`: the language of the error texts views get.
+    explicit ActiveProfileIdNotifier(StorageService &storage, TextLookup texts = englishTexts(),
+                                     QObject *parent = nullptr);
 
     [[nodiscard]] const std::optional<QString> &value() const { return m_value; }
     [[nodiscard]] QVariant qmlValue() const;
@@ -36,5 +40,6 @@ signals:
 
 private:
     StorageService &m_storage;
+    TextLookup m_texts;
     std::optional<QString> m_value;
 };

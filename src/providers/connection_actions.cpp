@@ -14,7 +14,8 @@
 
 ConnectionActions::ConnectionActions(ConnectionsNotifier &connections, ActiveProfileIdNotifier &activeProfileId,
                                      const SubscriptionsProvider &subscriptions, StorageService &storage,
-                                     MqttService &service, ResetMessages resetMessages, QObject *parent)
+                                     MqttService &service, ResetMessages resetMessages, TextLookup texts,
+                                     QObject *parent)
     : QObject(parent)
     , m_connections(connections)
     , m_activeProfileId(activeProfileId)
@@ -22,6 +23,7 @@ ConnectionActions::ConnectionActions(ConnectionsNotifier &connections, ActivePro
     , m_storage(storage)
     , m_service(service)
     , m_resetMessages(std::move(resetMessages))
+    , m_texts(std::move(texts))
 {
 }
 
@@ -72,12 +74,12 @@ QCoro::Task<void> ConnectionActions::disconnect()
 
 QCoro::QmlTask ConnectionActions::connectToFromQml(const QString &id)
 {
-    return errorTextOf(ignoringCancel(connectTo(id)));
+    return errorTextOf(ignoringCancel(connectTo(id)), m_texts);
 }
 
 QCoro::QmlTask ConnectionActions::disconnectFromQml()
 {
-    return errorTextOf(disconnect());
+    return errorTextOf(disconnect(), m_texts);
 }
 
 void ConnectionActions::resubscribeAll()

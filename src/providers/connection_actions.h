@@ -1,5 +1,7 @@
 #pragma once
 
+#include "l10n/user_text.h"
+
 #include <QCoroQmlTask>
 #include <QCoroTask>
 #include <QObject>
@@ -28,7 +30,7 @@ public:
 
     ConnectionActions(ConnectionsNotifier &connections, ActiveProfileIdNotifier &activeProfileId,
                       const SubscriptionsProvider &subscriptions, StorageService &storage, MqttService &service,
-                      ResetMessages resetMessages, QObject *parent = nullptr);
+                      ResetMessages resetMessages, TextLookup texts, QObject *parent = nullptr);
 
     // Completes once connected and subscribed. Throws StateError ("Bad state: profile not found") before
     // changing anything when no profile has the id; MqttCancelled when superseded; otherwise the service's
@@ -37,7 +39,7 @@ public:
     QCoro::Task<void> disconnect();
 
     // For views: resolve with "" on success (and when a newer action superseded the connect), else with the
-    // error text.
+    // error text in the language of the texts given at construction.
     Q_INVOKABLE QCoro::QmlTask connectToFromQml(const QString &id);
     Q_INVOKABLE QCoro::QmlTask disconnectFromQml();
 
@@ -50,6 +52,7 @@ private:
     StorageService &m_storage;
     MqttService &m_service;
     ResetMessages m_resetMessages;
+    TextLookup m_texts;
     // The identity of the latest connectTo or disconnect.
     quint64 m_attempt = 0;
 };

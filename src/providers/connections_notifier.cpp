@@ -2,16 +2,18 @@
 
 #include "providers/active_profile_id_notifier.h"
 #include "services/storage_service.h"
+#include "l10n/user_error.h"
 #include "utils/error_text.h"
 #include "utils/json_variant.h"
 
 #include <exception>
 
 ConnectionsNotifier::ConnectionsNotifier(StorageService &storage, ActiveProfileIdNotifier &activeProfileId,
-                                         QObject *parent)
+                                         TextLookup texts, QObject *parent)
     : QObject(parent)
     , m_storage(storage)
     , m_activeProfileId(activeProfileId)
+    , m_texts(std::move(texts))
 {
     replace(m_storage.listProfiles());
 }
@@ -76,12 +78,12 @@ QCoro::Task<void> ConnectionsNotifier::remove(QString id)
 QCoro::QmlTask ConnectionsNotifier::saveFromQml(const QVariantMap &profile, const QString &password,
                                                 bool keepStoredPassword)
 {
-    return errorTextOf(saveMap(profile, password, keepStoredPassword));
+    return errorTextOf(saveMap(profile, password, keepStoredPassword), m_texts);
 }
 
 QCoro::QmlTask ConnectionsNotifier::removeFromQml(const QString &id)
 {
-    return errorTextOf(remove(id));
+    return errorTextOf(remove(id), m_texts);
 }
 
 QCoro::QmlTask ConnectionsNotifier::readPasswordFromQml(const QString &id)
@@ -102,7 +104,7 @@ QCoro::Task<QVariantMap> ConnectionsNotifier::readPasswordMap(QString id)
         result[QStringLiteral("password")] = (co_await m_storage.readPassword(id)).value_or(QString());
         result[QStringLiteral("ok")] = true;
     } catch (const std::exception &error) {
-        result[QStringLiteral("error")] = QString::fromUtf8(error.what());
+        result[QStringLiteral("error")] = errorText(error, m_texts);
     }
     co_return result;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "l10n/user_text.h"
 #include "models/connection_profile.h"
 
 #include <QCoroQmlTask>
@@ -22,7 +23,9 @@ class ConnectionsNotifier : public QObject
 
 public:
     // Starts from the stored profiles.
-    ConnectionsNotifier(StorageService &storage, ActiveProfileIdNotifier &activeProfileId, QObject *parent = nullptr);
+    // `texts`: the language of the error texts views get.
+    ConnectionsNotifier(StorageService &storage, ActiveProfileIdNotifier &activeProfileId,
+                        TextLookup texts = englishTexts(), QObject *parent = nullptr);
 
     [[nodiscard]] const QList<ConnectionProfile> &value() const { return m_value; }
     [[nodiscard]] const QVariantList &qmlValue() const { return m_qmlValue; }
@@ -58,6 +61,7 @@ private:
 
     StorageService &m_storage;
     ActiveProfileIdNotifier &m_activeProfileId;
+    TextLookup m_texts;
     QList<ConnectionProfile> m_value;
     QVariantList m_qmlValue;
 };

@@ -1,18 +1,18 @@
 #pragma once
 
-#include <stdexcept>
+#include "l10n/user_error.h"
 
-// A failure of the broker session (connect, subscribe, publish) whose message names the cause for the user.
-class MqttError : public std::runtime_error {
+// A failure of the broker session (connect, subscribe, publish) whose text names the cause for the user.
+class MqttError : public UserError {
 public:
-    using std::runtime_error::runtime_error;
+    using UserError::UserError;
 };
 
 // A connect that a disconnect or a newer connect superseded: nothing went wrong, and views show nothing.
 class MqttCancelled : public MqttError {
 public:
     MqttCancelled()
-        : MqttError("cancelled")
+        : MqttError(UserText::verbatim(QStringLiteral("cancelled")))
     {
     }
 };

@@ -19,6 +19,7 @@ MqttService::MqttService(QObject *parent, MqttInboxLimits limits)
 {
     qRegisterMetaType<MqttConnState>();
     qRegisterMetaType<MqttMessageBatch>();
+    qRegisterMetaType<UserText>();
 }
 
 MqttService::~MqttService()
@@ -41,6 +42,7 @@ QCoro::Task<void> MqttService::connect(ConnectionProfile profile, std::optional<
     emitState(MqttConnState::connecting);
     std::exception_ptr failure;
     QString failureText;
+    UserText reason;
     bool cancelled = false;
     try {
         if (profile.protocol == MqttProtocol::v50)
@@ -51,12 +53,15 @@ QCoro::Task<void> MqttService::connect(ConnectionProfile profile, std::optional<
         cancelled = true;
     } catch (const std::exception &error) {
         failureText = QString::fromUtf8(error.what());
+        reason = textOf(error);
         failure = std::current_exception();
     }
     if (cancelled || !self || attempt != m_attempt)
         throw MqttCancelled();
     if (failure) {
         log(QStringLiteral("connect error: ") + failureText);
+        if (!m_disposed)
+            emit connectFailed(reason);
         emitState(MqttConnState::faulted);
         std::rethrow_exception(failure);
     }
@@ -141,9 +146,14 @@ QString MqttService::publishFromQml(const QString &topic, const QString &payload
     try {
         publish(topic, payload, qos, retain);
     } catch (const std::exception &error) {
-        return QString::fromUtf8(error.what());
+        return wording(error);
     }
     return {};
+}
+
+QString MqttService::wording(const std::exception &error) const
+{
+    return errorText(error, m_texts);
 }
 
 QCoro::Task<void> MqttService::dispose()

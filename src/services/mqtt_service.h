@@ -1,5 +1,6 @@
 #pragma once
 
+#include "l10n/user_text.h"
 #include "models/connection_profile.h"
 #include "services/mqtt_conn_state.h"
 #include "services/mqtt_inbox.h"
@@ -44,17 +45,23 @@ public:
     // publishable (no record). Otherwise the message identifier; the outgoing record reaches the message
     // stream after this returns, behind everything that arrived before.
     std::optional<int> publish(const QString &topic, const QString &payload, int qos, bool retain);
-    // For views: "" when sent (or when no client is held), else the error text.
+    // For views: "" when sent (or when no client is held), else the error text in the language shown.
     Q_INVOKABLE QString publishFromQml(const QString &topic, const QString &payload, int qos, bool retain);
     // Disconnects, then ends the three streams (`closed`); nothing is emitted afterwards.
     QCoro::Task<void> dispose();
     // The most the current client's inbox held at once (records, bytes); zeros without a client.
     [[nodiscard]] MqttInboxLimits inboxPeak() const;
+    // Where the texts that views get from the service come from: the language shown (English until set).
+    void setTexts(TextLookup texts) { m_texts = std::move(texts); }
+    // The text of `error` for the user, in the language shown.
+    [[nodiscard]] QString wording(const std::exception &error) const;
 
 signals:
     void stateChanged(MqttConnState state);
     void messagesReceived(const MqttMessageBatch &batch);
     void logLine(const QString &line);
+    // Why a connect failed, just before the state turns faulted.
+    void connectFailed(const UserText &reason);
     // The streams ended.
     void closed();
 
@@ -76,4 +83,5 @@ private:
     // The identity of the latest connect or disconnect; an older connect that sees another one ends.
     quint64 m_attempt = 0;
     bool m_disposed = false;
+    TextLookup m_texts = englishTexts();
 };

@@ -19,6 +19,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <mqtt/async_client.h>
+#include <map>
 #include <mutex>
 #include <netdb.h>
 #include <openssl/err.h>
@@ -61,80 +62,80 @@ bool isValidFilter(const QString &filter)
 }
 
 // What an MQTT 5.0 reason code of a CONNACK or a DISCONNECT means.
-QString reasonText(int code)
+UserText reasonText(int code)
 {
-    switch (code) {
-    case 0: return QStringLiteral("normal disconnection");
-    case 4: return QStringLiteral("disconnect with will message");
-    case 128: return QStringLiteral("unspecified error");
-    case 129: return QStringLiteral("malformed packet");
-    case 130: return QStringLiteral("protocol error");
-    case 131: return QStringLiteral("implementation specific error");
-    case 132: return QStringLiteral("unsupported protocol version");
-    case 133: return QStringLiteral("client identifier not valid");
-    case 134: return QStringLiteral("bad user name or password");
-    case 135: return QStringLiteral("not authorized");
-    case 136: return QStringLiteral("server unavailable");
-    case 137: return QStringLiteral("server busy");
-    case 138: return QStringLiteral("banned");
-    case 139: return QStringLiteral("server shutting down");
-    case 140: return QStringLiteral("bad authentication method");
-    case 141: return QStringLiteral("keep alive timeout");
-    case 142: return QStringLiteral("session taken over");
-    case 143: return QStringLiteral("topic filter invalid");
-    case 144: return QStringLiteral("topic name invalid");
-    case 147: return QStringLiteral("receive maximum exceeded");
-    case 148: return QStringLiteral("topic alias invalid");
-    case 149: return QStringLiteral("packet too large");
-    case 150: return QStringLiteral("message rate too high");
-    case 151: return QStringLiteral("quota exceeded");
-    case 152: return QStringLiteral("administrative action");
-    case 153: return QStringLiteral("payload format invalid");
-    case 154: return QStringLiteral("retain not supported");
-    case 155: return QStringLiteral("QoS not supported");
-    case 156: return QStringLiteral("use another server");
-    case 157: return QStringLiteral("server moved");
-    case 158: return QStringLiteral("shared subscriptions not supported");
-    case 159: return QStringLiteral("connection rate exceeded");
-    case 160: return QStringLiteral("maximum connect time");
-    case 161: return QStringLiteral("subscription identifiers not supported");
-    case 162: return QStringLiteral("wildcard subscriptions not supported");
-    }
-    return QStringLiteral("reason code %1").arg(code);
+    static const std::map<int, const char *> keys = {
+        {0, "errorReasonNormalDisconnection"},
+        {4, "errorReasonDisconnectWithWill"},
+        {128, "errorReasonUnspecified"},
+        {129, "errorReasonMalformedPacket"},
+        {130, "errorReasonProtocolError"},
+        {131, "errorReasonImplementationSpecific"},
+        {132, "errorReasonUnsupportedProtocolVersion"},
+        {133, "errorReasonClientIdNotValid"},
+        {134, "errorReasonBadCredentials"},
+        {135, "errorReasonNotAuthorized"},
+        {136, "errorReasonServerUnavailable"},
+        {137, "errorReasonServerBusy"},
+        {138, "errorReasonBanned"},
+        {139, "errorReasonServerShuttingDown"},
+        {140, "errorReasonBadAuthenticationMethod"},
+        {141, "errorReasonKeepAliveTimeout"},
+        {142, "errorReasonSessionTakenOver"},
+        {143, "errorReasonTopicFilterInvalid"},
+        {144, "errorReasonTopicNameInvalid"},
+        {147, "errorReasonReceiveMaximumExceeded"},
+        {148, "errorReasonTopicAliasInvalid"},
+        {149, "errorReasonPacketTooLarge"},
+        {150, "errorReasonMessageRateTooHigh"},
+        {151, "errorReasonQuotaExceeded"},
+        {152, "errorReasonAdministrativeAction"},
+        {153, "errorReasonPayloadFormatInvalid"},
+        {154, "errorReasonRetainNotSupported"},
+        {155, "errorReasonQosNotSupported"},
+        {156, "errorReasonUseAnotherServer"},
+        {157, "errorReasonServerMoved"},
+        {158, "errorReasonSharedSubscriptionsNotSupported"},
+        {159, "errorReasonConnectionRateExceeded"},
+        {160, "errorReasonMaximumConnectTime"},
+        {161, "errorReasonSubscriptionIdentifiersNotSupported"},
+        {162, "errorReasonWildcardSubscriptionsNotSupported"},
+    };
+    const auto found = keys.find(code);
+    return found != keys.end() ? UserText(found->second) : UserText("errorReasonCode", {UserText::number(code)});
 }
 
-QString connackText(MqttProtocol protocol, int code)
+UserText connackText(MqttProtocol protocol, int code)
 {
     if (protocol == MqttProtocol::v50)
         return reasonText(code);
     switch (code) {
-    case 1: return QStringLiteral("unacceptable protocol version");
-    case 2: return QStringLiteral("client identifier rejected");
-    case 3: return QStringLiteral("server unavailable");
-    case 4: return QStringLiteral("bad user name or password");
-    case 5: return QStringLiteral("not authorized");
+    case 1: return UserText("errorReasonUnacceptableProtocolVersion");
+    case 2: return UserText("errorReasonClientIdRejected");
+    case 3: return UserText("errorReasonServerUnavailable");
+    case 4: return UserText("errorReasonBadCredentials");
+    case 5: return UserText("errorReasonNotAuthorized");
     }
-    return QStringLiteral("reason code %1").arg(code);
+    return UserText("errorReasonCode", {UserText::number(code)});
 }
 
 // The text of an error the client library raised on a call (not on a connect).
-QString callError(const mqtt::exception &error)
+UserText callError(const mqtt::exception &error)
 {
     if (error.get_return_code() == MQTTASYNC_DISCONNECTED)
-        return QStringLiteral("not connected to the broker");
-    return QString::fromStdString(error.what());
+        return UserText("errorNotConnected");
+    return UserText::verbatim(QString::fromStdString(error.what()));
 }
 
 // Opens a TCP connection to host:port within the probe time: the socket, or -1 with the reason.
-int openProbeSocket(const QString &host, int port, QString &reason)
+int openProbeSocket(const QString &host, int port, UserText &reason)
 {
     addrinfo hints{};
     hints.ai_socktype = SOCK_STREAM;
     addrinfo *found = nullptr;
     const int rc = ::getaddrinfo(host.toUtf8().constData(), QByteArray::number(port).constData(), &hints, &found);
     if (rc != 0) {
-        reason = QStringLiteral("DNS failure: the host name \"%1\" could not be resolved (%2)")
-                     .arg(host, QString::fromUtf8(::gai_strerror(rc)));
+        reason = UserText("errorDnsFailure", {UserText::verbatim(host), UserText::verbatim(QString::fromUtf8(::gai_strerror(rc)))});
         return -1;
     }
     int opened = -1;
@@ -159,38 +160,39 @@ int openProbeSocket(const QString &host, int port, QString &reason)
             break;
         }
         ::close(fd);
-        reason = QStringLiteral("cannot connect to %1:%2: %3").arg(host).arg(port).arg(QString::fromUtf8(std::strerror(error)));
+        reason = UserText("errorCannotConnect", {UserText::verbatim(host), UserText::number(port),
+                                                 UserText::verbatim(QString::fromUtf8(std::strerror(error)))});
     }
     ::freeaddrinfo(found);
     return opened;
 }
 
 // Why the server's certificate failed the check, in the words a user understands.
-QString verificationText(long verdict)
+UserText verificationText(long verdict)
 {
     switch (verdict) {
     case X509_V_ERR_CERT_HAS_EXPIRED:
-        return QStringLiteral("the server's certificate has expired");
+        return UserText("errorCertificateExpired");
     case X509_V_ERR_CERT_NOT_YET_VALID:
-        return QStringLiteral("the server's certificate is not valid yet");
+        return UserText("errorCertificateNotYetValid");
     case X509_V_ERR_HOSTNAME_MISMATCH:
-        return QStringLiteral("the server's certificate is for another host name");
+        return UserText("errorCertificateHostMismatch");
     case X509_V_ERR_IP_ADDRESS_MISMATCH:
-        return QStringLiteral("the server's certificate is for another address");
+        return UserText("errorCertificateAddressMismatch");
     case X509_V_ERR_DEPTH_ZERO_SELF_SIGNED_CERT:
     case X509_V_ERR_SELF_SIGNED_CERT_IN_CHAIN:
-        return QStringLiteral("the server's certificate is self-signed and not trusted");
+        return UserText("errorCertificateSelfSigned");
     case X509_V_ERR_UNABLE_TO_GET_ISSUER_CERT:
     case X509_V_ERR_UNABLE_TO_GET_ISSUER_CERT_LOCALLY:
     case X509_V_ERR_UNABLE_TO_VERIFY_LEAF_SIGNATURE:
-        return QStringLiteral("the server's certificate is not signed by a trusted authority");
+        return UserText("errorCertificateUntrustedIssuer");
     }
-    return QString::fromUtf8(X509_verify_cert_error_string(verdict));
+    return UserText::verbatim(QString::fromUtf8(X509_verify_cert_error_string(verdict)));
 }
 
 // Runs a TLS handshake on the open socket and checks the server certificate the way the client does
 // (default trust store, host name): empty when it passes, else the reason.
-QString tlsVerdict(int fd, const QString &host)
+UserText tlsVerdict(int fd, const QString &host)
 {
     ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     const timeval limit{kProbeMillis / 1000, 0};
@@ -209,19 +211,19 @@ QString tlsVerdict(int fd, const QString &host)
     SSL_set_fd(ssl.get(), fd);
     if (SSL_connect(ssl.get()) != 1) {
         const unsigned long error = ERR_get_error();
-        return QStringLiteral("TLS handshake failed: %1")
-            .arg(error ? QString::fromUtf8(ERR_reason_error_string(error)) : QStringLiteral("the connection was closed"));
+        return UserText("errorTlsHandshakeFailed", {error ? UserText::verbatim(QString::fromUtf8(ERR_reason_error_string(error)))
+                                                          : UserText("errorTlsConnectionClosed")});
     }
     const long verdict = SSL_get_verify_result(ssl.get());
     if (verdict != X509_V_OK)
-        return QStringLiteral("TLS verification failed: ") + verificationText(verdict);
+        return UserText("errorTlsVerificationFailed", {verificationText(verdict)});
     return {};
 }
 
 // Why a connect failed before the broker answered, found by opening the address again.
-QString probeFailure(const QString &host, int port, bool tls, const QString &clientText)
+UserText probeFailure(const QString &host, int port, bool tls, const QString &clientText)
 {
-    QString reason;
+    UserText reason;
     const int fd = openProbeSocket(host, port, reason);
     if (fd < 0)
         return reason;
@@ -229,7 +231,7 @@ QString probeFailure(const QString &host, int port, bool tls, const QString &cli
         reason = tlsVerdict(fd, host);
     ::close(fd);
     if (reason.isEmpty())
-        reason = QStringLiteral("cannot connect to %1:%2: %3").arg(host).arg(port).arg(clientText);
+        reason = UserText("errorCannotConnect", {UserText::verbatim(host), UserText::number(port), UserText::verbatim(clientText)});
     return reason;
 }
 
@@ -240,6 +242,8 @@ struct Outcome {
     bool cancelled = false;
     int code = 0;
     QString message;
+    // Why a connect failed, for the user.
+    UserText failure;
 };
 
 // Waiting on the client library's tokens blocks a thread; these threads do only that, and drop clients.
@@ -368,7 +372,7 @@ QString MqttSession::serverUri(const ConnectionProfile &profile)
     const QString host = profile.host.trimmed();
     const QString port = QString::number(profile.port);
     const auto invalid = [&] {
-        return MqttError(QStringLiteral("not a valid WebSocket address: %1").arg(shownAddress(host)).toStdString());
+        return MqttError(UserText("errorInvalidWebSocketAddress", {UserText::verbatim(shownAddress(host))}));
     };
     if (!profile.useWebsocket) {
         const QString bracketed = host.contains(QLatin1Char(':')) && !host.startsWith(QLatin1Char('[')) ? QLatin1Char('[') + host + QLatin1Char(']') : host;
@@ -474,9 +478,8 @@ void MqttSession::makeClient()
                                                         mqtt::create_options(v5 ? MQTTVERSION_5 : MQTTVERSION_3_1_1),
                                                         nullptr);
     } catch (const mqtt::exception &error) {
-        throw MqttError(QStringLiteral("cannot use the address %1: %2")
-                            .arg(shownAddress(QString::fromStdString(m_uri)), callError(error))
-                            .toStdString());
+        throw MqttError(UserText("errorUnusableAddress",
+                                 {UserText::verbatim(shownAddress(QString::fromStdString(m_uri))), callError(error)}));
     }
     m_inbox = std::make_shared<MqttInbox>(m_limits);
     m_link = std::make_shared<detail::SessionLink>();
@@ -493,7 +496,7 @@ void MqttSession::makeClient()
     m_client->set_connection_lost_handler(
         [link](const std::string &) { link->post([](MqttSession &session) { session.onConnectionLost(); }); });
     m_client->set_disconnected_handler([link](const mqtt::properties &properties, mqtt::ReasonCode code) {
-        QString why = reasonText(int(code));
+        QString why = reasonText(int(code)).english();
         if (properties.contains(mqtt::property::REASON_STRING))
             why += QStringLiteral(" (%1)").arg(
                 QString::fromStdString(mqtt::get<std::string>(properties, mqtt::property::REASON_STRING)));
@@ -603,17 +606,17 @@ QCoro::Task<void> MqttSession::open()
             const MqttInbox::CallGuard guard(*m_inbox);
             token = startConnect();
         } catch (const mqtt::exception &error) {
-            throw MqttError(callError(error).toStdString());
+            throw MqttError(callError(error));
         }
         // A failure before the broker answered says little by itself: the address is probed for the cause.
         m_pending = waitFor(token, kConnackWait, [=](const mqtt::token &, Outcome &result) {
             if (result.ok || result.timedOut)
                 return;
             if (result.code > 0) {
-                result.message = QStringLiteral("the broker refused the connection: %1").arg(connackText(protocol, result.code));
+                result.failure = UserText("errorBrokerRefused", {connackText(protocol, result.code)});
                 return;
             }
-            result.message = probeFailure(host, port, tls, result.message);
+            result.failure = probeFailure(host, port, tls, result.message);
         });
         const Outcome outcome = co_await m_pending->promise.future();
         if (!self || outcome.cancelled || m_cancelled)
@@ -626,9 +629,10 @@ QCoro::Task<void> MqttSession::open()
         }
         if (!outcome.timedOut || attempt == kMaxAttempts) {
             if (outcome.timedOut)
-                throw MqttError(QStringLiteral("timeout: no answer from the broker at %1:%2 within %3 s (%4 attempts)")
-                                    .arg(host).arg(port).arg(kConnackWait.count()).arg(kMaxAttempts).toStdString());
-            throw MqttError(outcome.message.toStdString());
+                throw MqttError(UserText("errorConnectTimeout",
+                                         {UserText::verbatim(host), UserText::number(port),
+                                          UserText::number(kConnackWait.count()), UserText::number(kMaxAttempts)}));
+            throw MqttError(outcome.failure);
         }
         // The attempt under way is abandoned with its client: the next one starts afresh once it is gone
         // (the client library keeps one set of sockets for all clients, so the two must not overlap).
@@ -659,13 +663,13 @@ void MqttSession::subscribe(const QString &filter, int qos)
     if (std::any_of(m_filters.cbegin(), m_filters.cend(), [&](const Subscription &held) { return held.topic == filter; }))
         return;
     if (!m_client)
-        throw MqttError("not connected to the broker");
+        throw MqttError(UserText("errorNotConnected"));
     const int clamped = clampQos(qos);
     try {
         const MqttInbox::CallGuard guard(*m_inbox);
         m_client->subscribe(filter.toStdString(), clamped);
     } catch (const mqtt::exception &error) {
-        throw MqttError(callError(error).toStdString());
+        throw MqttError(callError(error));
     }
     m_filters.append(Subscription{filter, clamped});
 }
@@ -673,9 +677,9 @@ void MqttSession::subscribe(const QString &filter, int qos)
 int MqttSession::publish(const QString &topic, const QByteArray &payload, int qos, bool retain)
 {
     if (topic.isEmpty() || topic.contains(QLatin1Char('#')) || topic.contains(QLatin1Char('+')))
-        throw MqttError(QStringLiteral("not a valid topic for publishing: \"%1\"").arg(topic).toStdString());
+        throw MqttError(UserText("errorInvalidPublishTopic", {UserText::verbatim(topic)}));
     if (!m_client)
-        throw MqttError("not connected to the broker");
+        throw MqttError(UserText("errorNotConnected"));
     const int clamped = clampQos(qos);
     // The own record goes in before the message leaves, so that the broker's echo of it can never come
     // first; the inbox is only taken on this thread, so a failed publish still finds it there.
@@ -688,7 +692,7 @@ int MqttSession::publish(const QString &topic, const QByteArray &payload, int qo
             ->get_message_id();
     } catch (const mqtt::exception &error) {
         m_inbox->withdrawOwn(record);
-        throw MqttError(callError(error).toStdString());
+        throw MqttError(callError(error));
     }
 }
 
@@ -735,7 +739,7 @@ QCoro::Task<void> MqttSession::subscribeAgainThenReport()
                         return refused(topics[i]);
             });
         } catch (const mqtt::exception &error) {
-            failure = callError(error);
+            failure = callError(error).english();
         }
     }
     if (pending) {

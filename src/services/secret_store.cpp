@@ -19,18 +19,14 @@ QCoro::Task<void> runJob(JobT &job)
 }
 
 // "The system keyring is locked" or "... is unavailable", with what failed and the library's reason.
+// `operation` is the message key of what was tried.
 SecretStoreError failure(KeyringState state, const QKeychain::Job &job, const char *operation)
 {
     const bool hasReason = job.error() != QKeychain::NoError && job.error() != QKeychain::EntryNotFound;
-    if (state == KeyringState::Locked) {
-        QString text = QStringLiteral("The system keyring is locked");
-        if (hasReason)
-            text += QStringLiteral(" (%1 failed: %2)").arg(QString::fromLatin1(operation), job.errorString());
-        return SecretStoreError(text.toStdString());
-    }
-    return SecretStoreError(QStringLiteral("The system keyring is unavailable (%1 failed: %2)")
-                                .arg(QString::fromLatin1(operation), job.errorString())
-                                .toStdString());
+    const std::vector<UserText> why{UserText(operation), UserText::verbatim(job.errorString())};
+    if (state == KeyringState::Locked)
+        return SecretStoreError(hasReason ? UserText("errorKeyringLockedBecause", why) : UserText("errorKeyringLocked"));
+    return SecretStoreError(UserText("errorKeyringUnavailable", why));
 }
 
 } // namespace
@@ -49,7 +45,7 @@ QCoro::Task<void> SecretStore::write(QString key, QString text)
     if (job.error() == QKeychain::NoError)
         co_return;
     const KeyringState state = co_await probeKeyring();
-    throw failure(state, job, "storing a password");
+    throw failure(state, job, "errorStoringPassword");
 }
 
 QCoro::Task<std::optional<QString>> SecretStore::read(QString key)
@@ -63,7 +59,7 @@ QCoro::Task<std::optional<QString>> SecretStore::read(QString key)
     const KeyringState state = co_await probeKeyring();
     if (state == KeyringState::Absent || (state == KeyringState::Open && job.error() == QKeychain::EntryNotFound))
         co_return std::nullopt;
-    throw failure(state, job, "reading a password");
+    throw failure(state, job, "errorReadingPassword");
 }
 
 QCoro::Task<void> SecretStore::remove(QString key)
@@ -74,7 +70,7 @@ QCoro::Task<void> SecretStore::remove(QString key)
     // A locked collection may report success while the entry stays; without any keyring nothing can be left.
     const KeyringState state = co_await probeKeyring();
     if (state == KeyringState::Locked)
-        throw failure(state, job, "deleting a password");
+        throw failure(state, job, "errorDeletingPassword");
     if (state == KeyringState::Open && job.error() != QKeychain::NoError && job.error() != QKeychain::EntryNotFound)
-        throw failure(state, job, "deleting a password");
+        throw failure(state, job, "errorDeletingPassword");
 }

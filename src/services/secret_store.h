@@ -1,14 +1,15 @@
 #pragma once
 
+#include "l10n/user_error.h"
+
 #include <QCoro/QCoroTask>
 #include <QString>
 #include <optional>
-#include <stdexcept>
 
-// The system keyring could not be used; the message says whether it is unavailable or locked, and why.
-class SecretStoreError : public std::runtime_error {
+// The system keyring could not be used; the text says whether it is unavailable or locked, and why.
+class SecretStoreError : public UserError {
 public:
-    using std::runtime_error::runtime_error;
+    using UserError::UserError;
 };
 
 // Texts kept under keys in the operating system's secure credential store (Secret Service on Linux).

@@ -27,6 +27,14 @@ const QString kFlashBg = QStringLiteral("flashBg");
 const QString kSaveWindowSize = QStringLiteral("saveWindowSize");
 const QString kSaveWindowPos = QStringLiteral("saveWindowPos");
 
+// The text a setting holds; none when absent or of another kind.
+std::optional<QString> textIn(const std::optional<box::Value> &value)
+{
+    if (const auto *text = value ? std::get_if<QString>(&*value) : nullptr)
+        return *text;
+    return std::nullopt;
+}
+
 } // namespace
 
 StorageService::StorageService(QString directory, SecretStore &secrets)
@@ -197,10 +205,16 @@ QCoro::Task<void> StorageService::setSaveWindowPos(bool value) { return putSetti
 
 std::optional<QString> StorageService::textSetting(const QString &key) const
 {
-    const auto value = m_settings->get(key);
-    if (const auto *text = value ? std::get_if<QString>(&*value) : nullptr)
-        return *text;
-    return std::nullopt;
+    return textIn(m_settings->get(key));
+}
+
+std::optional<QString> StorageService::storedLocale(const QString &directory)
+{
+    try {
+        return textIn(box::Box::open(directory, QStringLiteral("settings"))->get(kLocale));
+    } catch (const box::BoxError &) {
+        return std::nullopt;
+    }
 }
 
 std::optional<double> StorageService::numberSetting(const QString &key) const

@@ -36,6 +36,9 @@ public:
     QCoro::Task<std::optional<QString>> readPassword(QString id);
     QCoro::Task<void> writePassword(QString id, QString password);
     [[nodiscard]] static QString passwordKey(const QString &id);
+    // The stored language read straight from the settings box of `directory`, for a start whose init
+    // failed; none when that box cannot be opened either.
+    [[nodiscard]] static std::optional<QString> storedLocale(const QString &directory);
     // Writes `password` back under the profile (none removes it), after a later step failed. Never throws:
     // the caller reports the first failure.
     QCoro::Task<void> restorePassword(QString id, std::optional<QString> password);

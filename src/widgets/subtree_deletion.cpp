@@ -19,7 +19,7 @@ void SubtreeDeletion::run(const QString &path)
         try {
             m_service->publish(topic, QString(), 0, true);
         } catch (const std::exception &error) {
-            emit failed(QString::fromUtf8(error.what()));
+            emit failed(m_service->wording(error));
             return;
         }
     }

@@ -27,10 +27,11 @@ constexpr qint64 kCopyBuffer = 64000;
 // Box files hold hosts, user names and will payloads: readable by their owner only.
 constexpr mode_t kFileMode = 0600;
 
-std::string describe(const QString &what, const QString &path)
+// What failed on `path` (the message key `what`), with the operating system's reason for the last call.
+UserText describe(const char *what, const QString &path)
 {
-    return (what + QStringLiteral(" ") + path + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(errno)))
-        .toStdString();
+    const QString reason = QString::fromLocal8Bit(std::strerror(errno));
+    return UserText(what, {UserText::verbatim(path), UserText::verbatim(reason)});
 }
 
 QByteArray nativePath(const QString &path)
@@ -121,18 +122,16 @@ std::unique_ptr<Box> Box::open(const QString &directory, const QString &name)
 {
     std::unique_ptr<Box> box(new Box(directory, name));
     if (!QDir().mkpath(box->m_dir))
-        throw BoxError(describe(QStringLiteral("Cannot create the storage folder"), box->m_dir));
+        throw BoxError(describe("errorBoxCreateFolder", box->m_dir));
 
     // The lock comes first: a second process must fail before it touches any file of the box.
     box->m_lockFd = ::open(nativePath(box->m_lockPath).constData(), O_WRONLY | O_CREAT | O_CLOEXEC, kFileMode);
     if (box->m_lockFd < 0)
-        throw BoxError(describe(QStringLiteral("Cannot open the lock file"), box->m_lockPath));
+        throw BoxError(describe("errorBoxOpenLockFile", box->m_lockPath));
     if (::flock(box->m_lockFd, LOCK_EX | LOCK_NB) != 0) {
         if (errno == EWOULDBLOCK)
-            throw BoxError("The box \"" + box->m_name.toStdString() +
-                           "\" is in use by another running instance (lock held on " +
-                           box->m_lockPath.toStdString() + ").");
-        throw BoxError(describe(QStringLiteral("Cannot lock"), box->m_lockPath));
+            throw BoxError(UserText("errorBoxInUse", {UserText::verbatim(box->m_name), UserText::verbatim(box->m_lockPath)}));
+        throw BoxError(describe("errorBoxLock", box->m_lockPath));
     }
 
     bool created = false;
@@ -143,7 +142,7 @@ std::unique_ptr<Box> Box::open(const QString &directory, const QString &name)
         std::puts("Restoring compacted file.");
         std::fflush(stdout);
         if (::rename(nativePath(box->m_compactPath).constData(), nativePath(box->m_path).constData()) != 0)
-            throw BoxError(describe(QStringLiteral("Cannot restore"), box->m_compactPath));
+            throw BoxError(describe("errorBoxRestore", box->m_compactPath));
         syncDirectory(box->m_dir);
     } else {
         created = true;
@@ -161,13 +160,13 @@ void Box::openFiles()
     const QByteArray path = nativePath(m_path);
     m_writeFd = ::open(path.constData(), O_WRONLY | O_CREAT | O_CLOEXEC, kFileMode);
     if (m_writeFd < 0)
-        throw BoxError(describe(QStringLiteral("Cannot open for writing"), m_path));
+        throw BoxError(describe("errorBoxOpenForWriting", m_path));
     m_readFd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
     if (m_readFd < 0)
-        throw BoxError(describe(QStringLiteral("Cannot open for reading"), m_path));
+        throw BoxError(describe("errorBoxOpenForReading", m_path));
     struct stat st {};
     if (::fstat(m_readFd, &st) != 0)
-        throw BoxError(describe(QStringLiteral("Cannot read the size of"), m_path));
+        throw BoxError(describe("errorBoxReadSize", m_path));
     m_writePos = st.st_size;
 }
 
@@ -175,7 +174,7 @@ void Box::replay()
 {
     QByteArray bytes(m_writePos, Qt::Uninitialized);
     if (!readAllAt(m_readFd, bytes.data(), bytes.size(), 0))
-        throw BoxError(describe(QStringLiteral("Cannot read"), m_path));
+        throw BoxError(describe("errorBoxRead", m_path));
 
     m_entries.clear();
     m_staleCount = 0;
@@ -191,8 +190,8 @@ void Box::replay()
                 m_entries.erase(it);
         });
     } catch (const FrameError &error) {
-        throw BoxError(std::string(error.what()) + " Box \"" + m_name.toStdString() + "\" (" + m_path.toStdString() +
-                       "), frame at byte " + std::to_string(error.offset) + ".");
+        throw BoxError(UserText("errorBoxDamagedFrame", {error.text(), UserText::verbatim(m_name), UserText::verbatim(m_path),
+                                                         UserText::number(error.offset)}));
     }
     if (!result.damaged && result.skipped.empty())
         return;
@@ -207,7 +206,7 @@ void Box::replay()
     std::fflush(stderr);
     if (result.damaged) {
         if (::ftruncate(m_writeFd, off_t(result.validEnd)) != 0 || ::fdatasync(m_writeFd) != 0)
-            throw BoxError(describe(QStringLiteral("Cannot cut the damaged tail of"), m_path));
+            throw BoxError(describe("errorBoxCutTail", m_path));
         m_writePos = result.validEnd;
     }
     if (!result.skipped.empty()) {
@@ -235,9 +234,9 @@ QString Box::keepDamagedCopy(const QByteArray &bytes) const
         if (fd < 0 && errno == EEXIST)
             continue;
         if (fd < 0)
-            throw BoxError(describe(QStringLiteral("Cannot keep a copy of the damaged box in"), copy));
+            throw BoxError(describe("errorBoxKeepCopy", copy));
         const bool written = writeAllAt(fd, bytes.constData(), bytes.size(), 0) && ::fsync(fd) == 0;
-        const std::string error = written ? std::string() : describe(QStringLiteral("Cannot write the copy"), copy);
+        const UserText error = written ? UserText() : describe("errorBoxWriteCopy", copy);
         ::close(fd);
         if (!written) {
             QFile::remove(copy);
@@ -283,7 +282,7 @@ void Box::append(const std::vector<std::pair<Key, std::optional<Value>>> &ops)
         m_needsReload = false;
     }
     if (m_writeFd < 0)
-        throw BoxError("The box \"" + m_name.toStdString() + "\" is closed.");
+        throw BoxError(UserText("errorBoxClosed", {UserText::verbatim(m_name)}));
 
     // Encode first: a key or value that cannot be written changes nothing.
     QByteArray buffer;
@@ -313,7 +312,7 @@ void Box::append(const std::vector<std::pair<Key, std::optional<Value>>> &ops)
 
     // A completed write is on disk before it is reported done.
     if (!writeAllAt(m_writeFd, buffer.constData(), buffer.size(), m_writePos) || ::fdatasync(m_writeFd) != 0) {
-        const std::string error = describe(QStringLiteral("Cannot write to"), m_path);
+        const UserText error = describe("errorBoxWriteTo", m_path);
         // Drop any partial bytes so that the file ends where it ended before.
         if (::ftruncate(m_writeFd, off_t(m_writePos)) != 0)
             qCWarning(lcBox) << "could not cut a partial write of" << m_path;
@@ -363,13 +362,13 @@ void Box::compact()
 
     const int out = ::open(nativePath(m_compactPath).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, kFileMode);
     if (out < 0)
-        throw BoxError(describe(QStringLiteral("Cannot create"), m_compactPath));
+        throw BoxError(describe("errorBoxCreate", m_compactPath));
     QByteArray buffer;
     buffer.reserve(kCopyBuffer);
     qint64 written = 0;
     auto flush = [&] {
         if (!writeAllAt(out, buffer.constData(), buffer.size(), written)) {
-            const std::string error = describe(QStringLiteral("Cannot write"), m_compactPath);
+            const UserText error = describe("errorBoxWrite", m_compactPath);
             ::close(out);
             throw BoxError(error);
         }
@@ -383,7 +382,7 @@ void Box::compact()
         QByteArray frame(entry->length, Qt::Uninitialized);
         if (!readAllAt(m_readFd, frame.data(), frame.size(), entry->offset)) {
             ::close(out);
-            throw BoxError("Could not compact box: Unexpected EOF.");
+            throw BoxError(UserText("errorBoxCompactEof"));
         }
         if (buffer.size() + frame.size() > kCopyBuffer && !buffer.isEmpty())
             flush();
@@ -394,7 +393,7 @@ void Box::compact()
     flush();
     // The compacted copy is on disk before the box file is replaced.
     if (::fsync(out) != 0) {
-        const std::string error = describe(QStringLiteral("Cannot flush"), m_compactPath);
+        const UserText error = describe("errorBoxFlush", m_compactPath);
         ::close(out);
         throw BoxError(error);
     }
@@ -403,7 +402,7 @@ void Box::compact()
     closeFd(m_readFd);
     closeFd(m_writeFd);
     if (::rename(nativePath(m_compactPath).constData(), nativePath(m_path).constData()) != 0) {
-        const std::string error = describe(QStringLiteral("Cannot replace"), m_path);
+        const UserText error = describe("errorBoxReplace", m_path);
         openFiles();
         throw BoxError(error);
     }

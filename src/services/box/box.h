@@ -1,5 +1,7 @@
 #pragma once
 
+#include "l10n/user_error.h"
+
 #include <QString>
 #include <QtGlobal>
 #include <cstdint>
@@ -13,10 +15,10 @@
 
 namespace box {
 
-// A box could not be opened, read or written; the message names the cause.
-class BoxError : public std::runtime_error {
+// A box could not be opened, read or written; the text names the cause.
+class BoxError : public UserError {
 public:
-    using std::runtime_error::runtime_error;
+    using UserError::UserError;
 };
 
 // Value type 0.

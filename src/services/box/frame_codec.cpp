@@ -79,7 +79,7 @@ void encodeValue(QByteArray &out, const Value &value)
                 putU32(out, quint32(utf8.size()));
                 out.append(utf8);
             } else {
-                throw BoxError("Cannot write a value of unsupported type " + std::to_string(v.typeId) + ".");
+                throw BoxError(UserText("errorBoxUnsupportedValueType", {UserText::number(v.typeId)}));
             }
         },
         value);
@@ -107,8 +107,7 @@ std::optional<Value> decodeValue(const char *p, const char *end)
     default:
         if (type <= kLastListType)
             return Value(Unsupported{type});
-        throw BoxError("Cannot read, unknown typeId: " + std::to_string(type) +
-                       ". Did you forget to register an adapter?");
+        throw BoxError(UserText("errorBoxUnknownType", {UserText::number(type)}));
     }
 }
 
@@ -137,13 +136,13 @@ std::optional<Frame> decodeFrame(const char *frame, qint64 length, qint64 offset
         decoded.key = QString::fromUtf8(p, n);
         p += n;
     } else {
-        throw FrameError("Unsupported key type. Frame might be corrupted.", offset);
+        throw FrameError(UserText("errorBoxUnsupportedKeyType"), offset);
     }
     if (p < end) {
         try {
             decoded.value = decodeValue(p, end);
         } catch (const BoxError &error) {
-            throw FrameError(error.what(), offset);
+            throw FrameError(error.text(), offset);
         }
         if (!decoded.value)
             return std::nullopt;
@@ -162,7 +161,7 @@ QByteArray encodeFrame(const Key &key, const std::optional<Value> &value)
     } else {
         const QByteArray utf8 = std::get<QString>(key).toUtf8();
         if (utf8.size() > 255)
-            throw BoxError("Key is longer than 255 bytes.");
+            throw BoxError(UserText("errorBoxKeyTooLong"));
         frame.append(char(TextKey));
         frame.append(char(utf8.size()));
         frame.append(utf8);

@@ -24,8 +24,8 @@ struct Frame {
 // A checksummed frame of a kind this program cannot read; `offset` is where the frame starts.
 class FrameError : public BoxError {
 public:
-    FrameError(const std::string &message, qint64 offset)
-        : BoxError(message)
+    FrameError(UserText text, qint64 offset)
+        : BoxError(std::move(text))
         , offset(offset)
     {
     }
