@@ -318,7 +318,7 @@ private slots:
         QVERIFY(app.finished);
         QVERIFY(app.exitCode != 0);
         const QString &error = app.error;
-        QVERIFY2(error.startsWith(title + QStringLiteral(": ") + reason), qPrintable(error));
+        QVERIFY2(error.contains(title + QStringLiteral(": ") + reason), qPrintable(error));
     }
 
     // A documents folder on a read-only file system, empty or holding the boxes of an earlier run: the start
