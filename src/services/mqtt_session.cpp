@@ -443,7 +443,8 @@ MqttSession::MqttSession(const ConnectionProfile &profile, const std::optional<Q
                                             size_t(payload.size()), clampQos(profile.willQos), profile.willRetain));
     }
     const QString user = profile.username.trimmed();
-    const QString secret = password.value_or(QString()).trimmed();
+    // The password goes exactly as stored: spaces at its ends are part of it.
+    const QString secret = password.value_or(QString());
     if (!user.isEmpty())
         options.set_user_name(user.toStdString());
     if (!secret.isEmpty() && (v5 || !user.isEmpty()))
