@@ -404,8 +404,11 @@ MqttSession::MqttSession(const ConnectionProfile &profile, const std::optional<Q
     : m_protocol(protocol)
     , m_autoReconnect(profile.autoReconnect)
     , m_limits(limits)
-    , m_keepAlive(std::chrono::seconds(std::max(profile.keepAliveSeconds, 0)))
-    , m_reconnectDelay(std::chrono::seconds(std::max(profile.reconnectDelaySeconds, 1)))
+    // Values out of range are clamped, never wrapped (the CONNECT's keep-alive has 16 bits).
+    , m_keepAlive(std::chrono::seconds(std::clamp(profile.keepAliveSeconds, 0, ConnectionProfile::kMaxKeepAliveSeconds)))
+    , m_reconnectDelay(std::chrono::seconds(std::clamp(profile.reconnectDelaySeconds,
+                                                       ConnectionProfile::kMinReconnectDelaySeconds,
+                                                       ConnectionProfile::kMaxReconnectDelaySeconds)))
     , m_options(std::make_unique<mqtt::connect_options>())
     , m_probeFilter(QStringLiteral("torvik/keep-alive/") + QUuid::createUuid().toString(QUuid::Id128))
 {
