@@ -1,5 +1,6 @@
 #include "services/mqtt_session.h"
 
+#include "models/topic_filter.h"
 #include "services/mqtt_error.h"
 
 #include <MQTTAsync.h>
@@ -42,22 +43,6 @@ const std::string kAutomaticReconnectCause = "automatic reconnect";
 int clampQos(int qos)
 {
     return std::clamp(qos, 0, 2);
-}
-
-// A filter whose '#' is only the whole last level and whose '+' is only ever a whole level.
-bool isValidFilter(const QString &filter)
-{
-    if (filter.isEmpty() || filter.contains(QChar(0)))
-        return false;
-    const QStringList levels = filter.split(QLatin1Char('/'));
-    for (qsizetype i = 0; i < levels.size(); ++i) {
-        const QString &level = levels[i];
-        if (level.contains(QLatin1Char('#')) && (level != QLatin1String("#") || i != levels.size() - 1))
-            return false;
-        if (level.contains(QLatin1Char('+')) && level != QLatin1String("+"))
-            return false;
-    }
-    return true;
 }
 
 // What an MQTT 5.0 reason code of a CONNACK or a DISCONNECT means.
@@ -658,7 +643,7 @@ QCoro::Task<void> MqttSession::close()
 
 void MqttSession::subscribe(const QString &filter, int qos)
 {
-    if (!isValidFilter(filter))
+    if (!isValidTopicFilter(filter))
         return;
     if (std::any_of(m_filters.cbegin(), m_filters.cend(), [&](const Subscription &held) { return held.topic == filter; }))
         return;
