@@ -1,7 +1,7 @@
 # Sourced by test.sh: starts the services the tests talk to and stops them again by PID.
 #   - a private D-Bus session with gnome-keyring's Secret Service (unlocked, throw-away HOME)
 #   - Mosquitto on free 127.0.0.1 ports: plain TCP, TLS (test CA), TLS (self-signed), WebSocket,
-#     and a listener that requires a user name and password
+#     and a listener that requires a user name and password (two users, one whose password has spaces)
 # Ports and paths reach the tests through TORVIK_TEST_* environment variables.
 
 TORVIK_SERVICE_PIDS=()
@@ -71,11 +71,15 @@ torvik_start_broker() {
   export TORVIK_TEST_MQTT_AUTH_PORT=$(torvik_free_port)
   export TORVIK_TEST_MQTT_USER=tester
   export TORVIK_TEST_MQTT_PASSWORD="s3cret-Pa55"
+  # A second user whose password begins and ends with spaces, which belong to it.
+  export TORVIK_TEST_MQTT_SPACED_USER=spacer
+  export TORVIK_TEST_MQTT_SPACED_PASSWORD="  spaced Pa55 "
   export TORVIK_TEST_CA_FILE="$dir/certs/ca.crt"
   export TORVIK_TEST_MOSQUITTO_CONF="$dir/mosquitto.conf"
   : > "$dir/passwd"
   chmod 600 "$dir/passwd"
   mosquitto_passwd -b "$dir/passwd" "$TORVIK_TEST_MQTT_USER" "$TORVIK_TEST_MQTT_PASSWORD"
+  mosquitto_passwd -b "$dir/passwd" "$TORVIK_TEST_MQTT_SPACED_USER" "$TORVIK_TEST_MQTT_SPACED_PASSWORD"
   cat > "$dir/mosquitto.conf" <<CONF
 per_listener_settings true
 user $(id -un)

@@ -80,36 +80,119 @@ class ConnectionEditorTest : public QObject
     Q_OBJECT
 
 private slots:
-    void portIsCheckedOnSave_data()
+    // The number fields against what is stored or the error shown under the field at save time. An empty keep-alive
+    // or reconnect delay means 60 and 5 seconds; a value out of range is refused, never changed.
+    void numbersAreCheckedOnSave_data()
     {
-        QTest::addColumn<QString>("port");
-        QTest::addColumn<int>("stored"); // 0: refused
-        QTest::newRow("1") << "1" << 1;
-        QTest::newRow("65535") << "65535" << 65535;
-        QTest::newRow("0") << "0" << 0;
-        QTest::newRow("65536") << "65536" << 0;
-        QTest::newRow("empty") << "" << 0;
-        QTest::newRow("too large to parse") << "99999999999999999999" << 0;
+        QTest::addColumn<QString>("member");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<int>("stored");
+        QTest::addColumn<QString>("error"); // empty: stored
+        const QString port = QStringLiteral("Port must be 1–65535");
+        const QString keepAlive = QStringLiteral("Keep-alive must be 0–65535");
+        const QString delay = QStringLiteral("Reconnect delay must be 1–86400");
+        QTest::newRow("port 1") << "port" << "1" << 1 << QString();
+        QTest::newRow("port 65535") << "port" << "65535" << 65535 << QString();
+        QTest::newRow("port 0") << "port" << "0" << 0 << port;
+        QTest::newRow("port 65536") << "port" << "65536" << 0 << port;
+        QTest::newRow("port empty") << "port" << "" << 0 << port;
+        QTest::newRow("port too large to parse") << "port" << "99999999999999999999" << 0 << port;
+        QTest::newRow("keep-alive 0 (off)") << "keepAliveSeconds" << "0" << 0 << QString();
+        QTest::newRow("keep-alive 65535") << "keepAliveSeconds" << "65535" << 65535 << QString();
+        QTest::newRow("keep-alive empty") << "keepAliveSeconds" << "" << 60 << QString();
+        QTest::newRow("keep-alive 65536") << "keepAliveSeconds" << "65536" << 0 << keepAlive;
+        QTest::newRow("keep-alive 70000") << "keepAliveSeconds" << "70000" << 0 << keepAlive;
+        QTest::newRow("keep-alive 4000000000") << "keepAliveSeconds" << "4000000000" << 0 << keepAlive;
+        QTest::newRow("reconnect delay 1") << "reconnectDelaySeconds" << "1" << 1 << QString();
+        QTest::newRow("reconnect delay 86400") << "reconnectDelaySeconds" << "86400" << 86400 << QString();
+        QTest::newRow("reconnect delay empty") << "reconnectDelaySeconds" << "" << 5 << QString();
+        QTest::newRow("reconnect delay 0") << "reconnectDelaySeconds" << "0" << 0 << delay;
+        QTest::newRow("reconnect delay 86401") << "reconnectDelaySeconds" << "86401" << 0 << delay;
+        QTest::newRow("reconnect delay 99999999999") << "reconnectDelaySeconds" << "99999999999" << 0 << delay;
     }
 
-    void portIsCheckedOnSave()
+    void numbersAreCheckedOnSave()
     {
-        QFETCH(QString, port);
+        QFETCH(QString, member);
+        QFETCH(QString, typed);
         QFETCH(int, stored);
+        QFETCH(QString, error);
+        const QString field = QHash<QString, QString>{{QStringLiteral("port"), QStringLiteral("portField")},
+            {QStringLiteral("keepAliveSeconds"), QStringLiteral("keepAliveField")},
+            {QStringLiteral("reconnectDelaySeconds"), QStringLiteral("reconnectDelayField")}}.value(member);
         ScreenFixture ui;
         QVERIFY(openNew(ui));
-        ui.typeInto(QStringLiteral("portField"), port);
-        QVERIFY(ui.items(QStringLiteral("portFieldError")).isEmpty()); // nothing is checked while typing
+        ui.typeInto(field, typed);
+        QVERIFY(ui.items(field + "Error").isEmpty()); // nothing is checked while typing
         ui.click(QStringLiteral("saveButton"));
-        if (stored == 0) {
-            QTRY_COMPARE(text(ui, QStringLiteral("portFieldError")), QStringLiteral("Port must be 1–65535"));
+        if (!error.isEmpty()) {
+            QTRY_COMPARE(text(ui, field + "Error"), error);
             QCOMPARE(ui.currentScreen()->objectName(), QStringLiteral("connectionEditScreen"));
             QVERIFY(ui.storage().listProfiles().isEmpty());
         } else {
             const auto saved = savedProfile(ui);
             QVERIFY(saved);
-            QCOMPARE(saved->port, stored);
+            QCOMPARE(saved->toJson().at(member.toStdString()).get<int>(), stored);
         }
+    }
+
+    // Topic filters against the MQTT rules: '#' only as the whole last level, '+' only as a whole level; empty
+    // levels are fine. A refused filter is not added, stays in the field and has its error under it, until the next
+    // attempt.
+    void topicFiltersAreChecked_data()
+    {
+        QTest::addColumn<QString>("filter");
+        QTest::addColumn<bool>("accepted");
+        QTest::newRow("# inside") << "bad/#/filter" << false;
+        QTest::newRow("+ in a level") << "a+/b" << false;
+        QTest::newRow("# in a level") << "a/b#" << false;
+        QTest::newRow("# first of two") << "#/a" << false;
+        QTest::newRow("++") << "a/++" << false;
+        QTest::newRow("empty level") << "a//b" << true;
+        QTest::newRow("only a separator") << "/" << true;
+        QTest::newRow("wildcards as levels") << "+/x/+/#" << true;
+        QTest::newRow("plain") << "sensors/kitchen" << true;
+    }
+
+    void topicFiltersAreChecked()
+    {
+        QFETCH(QString, filter);
+        QFETCH(bool, accepted);
+        ScreenFixture ui;
+        QVERIFY(openNew(ui));
+        const QStringList before = chips(ui);
+        ui.typeInto(QStringLiteral("topicField"), filter);
+        ui.click(QStringLiteral("subscribeButton"));
+        if (accepted) {
+            QCOMPARE(chips(ui), before + QStringList{filter + QStringLiteral("  ·  QoS 0")});
+            QCOMPARE(text(ui, QStringLiteral("topicField")), QString());
+            QVERIFY(ui.items(QStringLiteral("topicFieldError")).isEmpty());
+            return;
+        }
+        QCOMPARE(text(ui, QStringLiteral("topicFieldError")),
+            QStringLiteral("Not a valid topic filter: # only as the whole last level, + only as a whole level"));
+        QCOMPARE(chips(ui), before);
+        QCOMPARE(text(ui, QStringLiteral("topicField")), filter);
+
+        ui.typeInto(QStringLiteral("topicField"), QStringLiteral("good/+\n"));
+        QCOMPARE(chips(ui), before + QStringList{QStringLiteral("good/+  ·  QoS 0")});
+        QVERIFY(ui.items(QStringLiteral("topicFieldError")).isEmpty());
+    }
+
+    // A new profile subscribes to everything until the user says otherwise; the stored blank profile does not.
+    void newProfileStartsWithEverythingAtQos0()
+    {
+        ScreenFixture ui;
+        QVERIFY(openNew(ui));
+        QCOMPARE(chips(ui), QStringList{QStringLiteral("#  ·  QoS 0")});
+        QVERIFY(ui.items(QStringLiteral("noSubscriptions")).isEmpty());
+        ui.click(QStringLiteral("saveButton"));
+        const auto saved = savedProfile(ui);
+        QVERIFY(saved);
+        QCOMPARE(saved->subscriptions->size(), 1);
+        QCOMPARE(saved->subscriptions->at(0).topic, QStringLiteral("#"));
+        QCOMPARE(saved->subscriptions->at(0).qos, 0);
+        QVERIFY(ConnectionProfile::blank().subscriptions->isEmpty());
     }
 
     void nameIsRequiredAndStoredTrimmed()
@@ -139,6 +222,9 @@ private slots:
     {
         ScreenFixture ui;
         QVERIFY(openNew(ui));
+        // The subscription a new profile starts with goes like any other.
+        ui.click(QStringLiteral("removeSubscriptionButton"));
+        QTRY_VERIFY(chips(ui).isEmpty());
         QVERIFY(ui.item(QStringLiteral("noSubscriptions")));
 
         ui.typeInto(QStringLiteral("topicField"), QStringLiteral("sensors/#"));
@@ -201,6 +287,7 @@ private slots:
     {
         ScreenFixture ui(storingExisting(QStringLiteral("s3cret")));
         QVERIFY(openEditor(ui, QStringLiteral("editButton")));
+        QCOMPARE(chips(ui), QStringList{QStringLiteral("keep/#  ·  QoS 1")}); // only a new profile gets "#"
         ui.typeInto(QStringLiteral("nameField"), QStringLiteral("Renamed"));
         ui.typeInto(QStringLiteral("passwordField"), QStringLiteral("other"));
         ui.typeInto(QStringLiteral("topicField"), QStringLiteral("new/topic\n"));
@@ -287,6 +374,9 @@ private slots:
         ScreenFixture ui(storingExisting({}, QStringLiteral("ru")));
         QVERIFY(openEditor(ui, QStringLiteral("editButton")));
         ui.typeInto(QStringLiteral("nameField"), QString());
+        ui.typeInto(QStringLiteral("keepAliveField"), QStringLiteral("70000"));
+        ui.typeInto(QStringLiteral("reconnectDelayField"), QStringLiteral("0"));
+        ui.typeInto(QStringLiteral("topicField"), QStringLiteral("a+/b\n"));
         ui.click(QStringLiteral("useWebSocketSwitch"));
         ui.click(QStringLiteral("saveButton"));
         QTRY_VERIFY(!ui.items(QStringLiteral("nameFieldError")).isEmpty());
@@ -295,10 +385,14 @@ private slots:
         for (const char *english : {"Edit connection", "Save", "Name", "Host", "Port", "Client ID", "Protocol version",
                  "Username", "Password", "Keep-alive (s)", "Reconnect delay (s)", "Auto-reconnect", "Use TLS",
                  "Use WebSocket", "WebSocket path", "Subscriptions", "Topic filter (e.g. sensors/#)", "Subscribe",
-                 "Will topic", "Will payload", "Will QoS", "At most once (0)", "Will retain", "Name is required"})
-            QVERIFY2(!texts.contains(QLatin1String(english)), english);
+                 "Will topic", "Will payload", "Will QoS", "At most once (0)", "Will retain", "Name is required",
+                 "Keep-alive must be 0–65535", "Reconnect delay must be 1–86400",
+                 "Not a valid topic filter: # only as the whole last level, + only as a whole level"})
+            QVERIFY2(!texts.contains(QString::fromUtf8(english)), english);
         for (const char *russian : {"Изменить подключение", "Имя", "Путь WebSocket", "Не более раза (0)",
-                 "Имя обязательно", "Сохранить", "Фильтр (например sensors/#)"})
+                 "Имя обязательно", "Сохранить", "Фильтр (например sensors/#)", "Keep-alive должен быть 0–65535",
+                 "Задержка переподключения должна быть 1–86400",
+                 "Недопустимый фильтр: # — только целым последним уровнем, + — только целым уровнем"})
             QVERIFY2(texts.contains(QString::fromUtf8(russian)), russian);
     }
 };

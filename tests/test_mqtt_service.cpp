@@ -117,6 +117,11 @@ void TestMqttService::failedConnectIsFaultedWithCause_data()
     // MQTT 3.1.1 never sends a password without a user name.
     QTest::newRow("password without user v3") << profileFor(auth) << std::optional<QString>(goodPassword)
                                                << "not authorized";
+    // A password is never trimmed: spaces around the right one make it wrong.
+    ConnectionProfile padded = profileFor(auth);
+    padded.username = user;
+    QTest::newRow("password with added spaces") << padded << std::optional<QString>(" " + goodPassword + "\t")
+                                                << "not authorized";
     ConnectionProfile userOnly = profileFor(auth);
     userOnly.username = user;
     QTest::newRow("user without password") << userOnly << std::optional<QString>() << "not authorized";
@@ -231,10 +236,11 @@ void TestMqttService::transports_data()
         plain.useTls = true;
         QTest::newRow("websocket url ignores tls" + version) << plain << std::optional<QString>();
 
+        // The user name goes trimmed, the password exactly as stored: its spaces belong to it.
         ConnectionProfile auth = profileFor(envPort("TORVIK_TEST_MQTT_AUTH_PORT"), protocol);
-        auth.username = "  " + qEnvironmentVariable("TORVIK_TEST_MQTT_USER") + " ";
-        QTest::newRow("credentials trimmed" + version)
-            << auth << std::optional<QString>(" " + qEnvironmentVariable("TORVIK_TEST_MQTT_PASSWORD") + "\t");
+        auth.username = "  " + qEnvironmentVariable("TORVIK_TEST_MQTT_SPACED_USER") + " ";
+        QTest::newRow("user name trimmed, password with spaces" + version)
+            << auth << std::optional<QString>(qEnvironmentVariable("TORVIK_TEST_MQTT_SPACED_PASSWORD"));
     }
 }
 

@@ -21,6 +21,7 @@
 #include <QThread>
 #include <cstdio>
 #include <functional>
+#include <limits>
 
 using namespace test_broker;
 using S = MqttConnState;
@@ -52,6 +53,8 @@ public:
     }
     [[nodiscard]] int port() const { return m_server.serverPort(); }
     [[nodiscard]] int accepted() const { return int(m_taken.size()); }
+    // What the first connection has sent so far.
+    [[nodiscard]] QByteArray firstReceived() const { return m_taken.isEmpty() ? QByteArray() : m_taken.first()->peek(512); }
     [[nodiscard]] int open() const
     {
         return int(std::count_if(m_taken.cbegin(), m_taken.cend(),
@@ -62,6 +65,19 @@ private:
     QTcpServer m_server;
     QList<QTcpSocket *> m_taken;
 };
+
+// The Keep Alive of a CONNECT packet (after the fixed header: the protocol name, its level and the flags), or -1
+// while not all of it has arrived.
+int connectKeepAlive(const QByteArray &packet)
+{
+    qsizetype at = 1;
+    while (at < packet.size() && (uchar(packet[at]) & 0x80))
+        ++at;
+    at += 1 + 2 + 4 + 1 + 1; // the rest of the length, "MQTT" with its length, level, flags
+    if (packet.size() < at + 2)
+        return -1;
+    return uchar(packet[at]) << 8 | uchar(packet[at + 1]);
+}
 
 // The child process of the will test: connects with a will through the application's state container,
 // says "connected", and quits normally when it reads a line.
@@ -97,6 +113,8 @@ private slots:
     void quitNeverPublishesTheWill();
     void floodThroughStalledHandOver();
     void refusedResubscribeIsReported();
+    void keepAliveIsClampedNeverWrapped_data();
+    void keepAliveIsClampedNeverWrapped();
     void shownAddressesCarryNoCredentials_data();
     void shownAddressesCarryNoCredentials();
 };
@@ -357,6 +375,38 @@ void TestMqttSessionEdges::refusedResubscribeIsReported()
         lines << call.at(0).toString();
     QVERIFY2(lines.contains(QStringLiteral("v3 subscribe again failed: the broker refused a/b")), qPrintable(lines.join('|')));
     QVERIFY(awaitTask(service.disconnect()) == std::nullopt);
+}
+
+// The CONNECT carries the keep-alive in 16 bits: a stored value beyond them goes as the largest one, not
+// as what is left of it.
+void TestMqttSessionEdges::keepAliveIsClampedNeverWrapped_data()
+{
+    QTest::addColumn<int>("stored");
+    QTest::addColumn<int>("sent");
+    QTest::newRow("off") << 0 << 0;
+    QTest::newRow("largest") << 65535 << 65535;
+    QTest::newRow("70000") << 70000 << 65535;
+    QTest::newRow("131072 (would wrap to off)") << 131072 << 65535;
+    QTest::newRow("largest int") << std::numeric_limits<int>::max() << 65535;
+    QTest::newRow("negative") << -1 << 0;
+}
+
+void TestMqttSessionEdges::keepAliveIsClampedNeverWrapped()
+{
+    QFETCH(int, stored);
+    QFETCH(int, sent);
+    for (MqttProtocol protocol : {MqttProtocol::v311, MqttProtocol::v50}) {
+        SilentServer silent;
+        ConnectionProfile profile = profileFor(silent.port(), protocol);
+        profile.keepAliveSeconds = stored;
+        MqttService service;
+        Ending ending;
+        auto connecting = follow(service.connect(profile, std::nullopt), ending);
+        QTRY_VERIFY(connectKeepAlive(silent.firstReceived()) >= 0);
+        QCOMPARE(connectKeepAlive(silent.firstReceived()), sent);
+        QVERIFY(awaitTask(service.disconnect()) == std::nullopt);
+        QTRY_VERIFY(ending.done);
+    }
 }
 
 void TestMqttSessionEdges::shownAddressesCarryNoCredentials_data()

@@ -61,15 +61,20 @@ Page {
     }
 
     function addSubscription() {
-        if (form.addSubscription(topicField.text, newQos))
+        const error = form.topicError(topicField.text);
+        topicError.text = error ? App.texts[error] : "";
+        if (!error && form.addSubscription(topicField.text, newQos))
             topicField.clear();
     }
 
     function save() {
-        const errors = form.validate(nameField.text, hostField.text, portField.text);
+        const errors = form.validate(nameField.text, hostField.text, portField.text, keepAliveField.text,
+                                     reconnectDelayField.text);
         nameField.error = errors.name ? App.texts[errors.name] : "";
         hostField.error = errors.host ? App.texts[errors.host] : "";
         portField.error = errors.port ? App.texts[errors.port] : "";
+        keepAliveField.error = errors.keepAlive ? App.texts[errors.keepAlive] : "";
+        reconnectDelayField.error = errors.reconnectDelay ? App.texts[errors.reconnectDelay] : "";
         if (Object.keys(errors).length > 0)
             return;
         const saved = form.profileToSave({
@@ -264,6 +269,7 @@ Page {
                     placeholderText: App.texts.topicFilterHint
                     selectByMouse: true
                     Accessible.name: App.texts.topicFilterHint
+                    Accessible.description: topicError.text
                     onAccepted: screen.addSubscription()
                 }
                 ComboBox {
@@ -279,6 +285,15 @@ Page {
                     glyph: "add"
                     onClicked: screen.addSubscription()
                 }
+            }
+            Label {
+                id: topicError
+                objectName: "topicFieldError"
+                Layout.fillWidth: true
+                visible: text.length > 0
+                wrapMode: Text.Wrap
+                font.pixelSize: 12
+                color: App.colors.error
             }
             Label {
                 objectName: "noSubscriptions"
@@ -458,8 +473,10 @@ Page {
         }
         Label {
             objectName: formField.fieldName + "Error"
+            Layout.fillWidth: true
             visible: formField.error.length > 0
             text: formField.error
+            wrapMode: Text.Wrap
             font.pixelSize: 12
             color: App.colors.error
         }

@@ -48,7 +48,8 @@ const QStringList &AppLocalizations::keys()
         QStringLiteral("willTopic"), QStringLiteral("willPayload"), QStringLiteral("willQos"),
         QStringLiteral("willQosAtMostOnce"), QStringLiteral("willQosAtLeastOnce"),
         QStringLiteral("willQosExactlyOnce"), QStringLiteral("willRetain"), QStringLiteral("nameRequired"),
-        QStringLiteral("hostRequired"), QStringLiteral("portInvalid"), QStringLiteral("couldNotSave"),
+        QStringLiteral("hostRequired"), QStringLiteral("portInvalid"), QStringLiteral("keepAliveInvalid"),
+        QStringLiteral("reconnectDelayInvalid"), QStringLiteral("topicFilterInvalid"), QStringLiteral("couldNotSave"),
         QStringLiteral("couldNotReadPassword"), QStringLiteral("showPassword"), QStringLiteral("hidePassword"),
         QStringLiteral("back"),
         // Workspace

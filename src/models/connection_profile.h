@@ -42,6 +42,12 @@ public:
     // Shared, never changed in place: a change builds a new list.
     SubscriptionList subscriptions = std::make_shared<const QList<Subscription>>();
 
+    // The values a connection can carry: MQTT's keep-alive is a 16-bit count of seconds (0 turns it off); the
+    // reconnect delay is at least a second and at most a day.
+    static constexpr int kMaxKeepAliveSeconds = 65535;
+    static constexpr int kMinReconnectDelaySeconds = 1;
+    static constexpr int kMaxReconnectDelaySeconds = 86400;
+
     // Every field except id; an empty optional keeps the current value.
     struct Changes {
         std::optional<QString> name, host;

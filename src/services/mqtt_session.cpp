@@ -1,5 +1,6 @@
 #include "services/mqtt_session.h"
 
+#include "models/topic_filter.h"
 #include "services/mqtt_error.h"
 
 #include <MQTTAsync.h>
@@ -43,22 +44,6 @@ const std::string kAutomaticReconnectCause = "automatic reconnect";
 int clampQos(int qos)
 {
     return std::clamp(qos, 0, 2);
-}
-
-// A filter whose '#' is only the whole last level and whose '+' is only ever a whole level.
-bool isValidFilter(const QString &filter)
-{
-    if (filter.isEmpty() || filter.contains(QChar(0)))
-        return false;
-    const QStringList levels = filter.split(QLatin1Char('/'));
-    for (qsizetype i = 0; i < levels.size(); ++i) {
-        const QString &level = levels[i];
-        if (level.contains(QLatin1Char('#')) && (level != QLatin1String("#") || i != levels.size() - 1))
-            return false;
-        if (level.contains(QLatin1Char('+')) && level != QLatin1String("+"))
-            return false;
-    }
-    return true;
 }
 
 // What an MQTT 5.0 reason code of a CONNACK or a DISCONNECT means.
@@ -408,8 +393,11 @@ MqttSession::MqttSession(const ConnectionProfile &profile, const std::optional<Q
     : m_protocol(protocol)
     , m_autoReconnect(profile.autoReconnect)
     , m_limits(limits)
-    , m_keepAlive(std::chrono::seconds(std::max(profile.keepAliveSeconds, 0)))
-    , m_reconnectDelay(std::chrono::seconds(std::max(profile.reconnectDelaySeconds, 1)))
+    // Values out of range are clamped, never wrapped (the CONNECT's keep-alive has 16 bits).
+    , m_keepAlive(std::chrono::seconds(std::clamp(profile.keepAliveSeconds, 0, ConnectionProfile::kMaxKeepAliveSeconds)))
+    , m_reconnectDelay(std::chrono::seconds(std::clamp(profile.reconnectDelaySeconds,
+                                                       ConnectionProfile::kMinReconnectDelaySeconds,
+                                                       ConnectionProfile::kMaxReconnectDelaySeconds)))
     , m_options(std::make_unique<mqtt::connect_options>())
     , m_probeFilter(QStringLiteral("torvik/keep-alive/") + QUuid::createUuid().toString(QUuid::Id128))
 {
@@ -447,7 +435,8 @@ MqttSession::MqttSession(const ConnectionProfile &profile, const std::optional<Q
                                             size_t(payload.size()), clampQos(profile.willQos), profile.willRetain));
     }
     const QString user = profile.username.trimmed();
-    const QString secret = password.value_or(QString()).trimmed();
+    // The password goes exactly as stored: spaces at its ends are part of it.
+    const QString secret = password.value_or(QString());
     if (!user.isEmpty())
         options.set_user_name(user.toStdString());
     if (!secret.isEmpty() && (v5 || !user.isEmpty()))
@@ -658,7 +647,7 @@ QCoro::Task<void> MqttSession::close()
 
 void MqttSession::subscribe(const QString &filter, int qos)
 {
-    if (!isValidFilter(filter))
+    if (!isValidTopicFilter(filter))
         return;
     if (std::any_of(m_filters.cbegin(), m_filters.cend(), [&](const Subscription &held) { return held.topic == filter; }))
         return;

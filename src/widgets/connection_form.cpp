@@ -1,5 +1,6 @@
 #include "widgets/connection_form.h"
 
+#include "models/topic_filter.h"
 #include "utils/json_variant.h"
 
 #include <limits>
@@ -20,6 +21,20 @@ int parseOr(const QString &text, int fallback)
     return value && *value >= 0 && *value <= std::numeric_limits<int>::max() ? int(*value) : fallback;
 }
 
+// True when the text is a decimal integer from `low` to `high`, or, when `emptyPasses`, blank.
+bool inRange(const QString &text, qint64 low, qint64 high, bool emptyPasses = false)
+{
+    if (emptyPasses && text.trimmed().isEmpty())
+        return true;
+    const auto value = parseDecimal(text);
+    return value && *value >= low && *value <= high;
+}
+
+SubscriptionList everything()
+{
+    return std::make_shared<const QList<Subscription>>(QList<Subscription>{{QStringLiteral("#"), 0}});
+}
+
 } // namespace
 
 ConnectionForm::ConnectionForm(QObject *parent)
@@ -36,7 +51,8 @@ QVariantMap ConnectionForm::profile() const
 void ConnectionForm::start(const QVariant &profile)
 {
     m_isNew = profile.isNull() || !profile.isValid();
-    replace(m_isNew ? ConnectionProfile::blank() : ConnectionProfile::fromJson(variantToJson(profile)));
+    replace(m_isNew ? ConnectionProfile::blank().copyWith({.subscriptions = everything()})
+                    : ConnectionProfile::fromJson(variantToJson(profile)));
 }
 
 void ConnectionForm::setField(const QString &member, const QVariant &value)
@@ -49,7 +65,7 @@ void ConnectionForm::setField(const QString &member, const QVariant &value)
 bool ConnectionForm::addSubscription(const QString &topic, int qos)
 {
     const QString trimmed = topic.trimmed();
-    if (trimmed.isEmpty())
+    if (!isValidTopicFilter(trimmed))
         return false;
     QList<Subscription> next;
     for (const Subscription &subscription : *m_profile.subscriptions) {
@@ -71,16 +87,27 @@ void ConnectionForm::removeSubscription(const QString &topic)
     replace(m_profile.copyWith({.subscriptions = std::make_shared<const QList<Subscription>>(std::move(next))}));
 }
 
-QVariantMap ConnectionForm::validate(const QString &name, const QString &host, const QString &port)
+QString ConnectionForm::topicError(const QString &topic)
+{
+    const QString trimmed = topic.trimmed();
+    return trimmed.isEmpty() || isValidTopicFilter(trimmed) ? QString() : QStringLiteral("topicFilterInvalid");
+}
+
+QVariantMap ConnectionForm::validate(const QString &name, const QString &host, const QString &port,
+                                     const QString &keepAlive, const QString &reconnectDelay)
 {
     QVariantMap errors;
     if (name.trimmed().isEmpty())
         errors.insert(QStringLiteral("name"), QStringLiteral("nameRequired"));
     if (host.trimmed().isEmpty())
         errors.insert(QStringLiteral("host"), QStringLiteral("hostRequired"));
-    const auto portNumber = parseDecimal(port);
-    if (!portNumber || *portNumber < 1 || *portNumber > 65535)
+    if (!inRange(port, 1, 65535))
         errors.insert(QStringLiteral("port"), QStringLiteral("portInvalid"));
+    if (!inRange(keepAlive, 0, ConnectionProfile::kMaxKeepAliveSeconds, true))
+        errors.insert(QStringLiteral("keepAlive"), QStringLiteral("keepAliveInvalid"));
+    if (!inRange(reconnectDelay, ConnectionProfile::kMinReconnectDelaySeconds,
+                 ConnectionProfile::kMaxReconnectDelaySeconds, true))
+        errors.insert(QStringLiteral("reconnectDelay"), QStringLiteral("reconnectDelayInvalid"));
     return errors;
 }
 
