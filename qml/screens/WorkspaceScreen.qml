@@ -34,13 +34,10 @@ Page {
             || state === ConnState.MqttConnState.reconnecting;
     }
 
+    // The window ends the session and pops this page: what runs once the disconnect completes must not belong
+    // to a page that a second click may already have taken down.
     function disconnect() {
-        const stack = StackView.view;
-        App.connectionActions.disconnectFromQml().then(function () {
-            App.activeProfileId.setIdFromQml(null);
-            if (stack && stack.currentItem === screen)
-                stack.pop();
-        });
+        ApplicationWindow.window.leaveWorkspace(screen);
     }
 
     background: Rectangle {
