@@ -125,6 +125,9 @@ int main(int argc, char *argv[])
     scope.systemColorScheme().waitForAnswer(std::chrono::milliseconds(250));
     // Standard controls and dialogs speak the chosen language too.
     const ToolkitTranslations toolkitTranslations(*scope.texts());
+    // What a repair of the boxes lost is told here as well as on the home screen.
+    for (const QString &line : scope.recoveryNotices())
+        std::fprintf(stderr, "%s\n", qPrintable(line));
 
     QQmlApplicationEngine engine;
     engine.load(QUrl(QStringLiteral("qrc:/Torvik/Main.qml")));

@@ -3,6 +3,7 @@
 #include "services/box/box.h"
 #include "services/secret_store.h"
 #include "services/storage_service.h"
+#include "support/box_damage.h"
 #include "support/tmpfs_mount.h"
 #include "utils/blocking_wait.h"
 
@@ -285,6 +286,39 @@ private slots:
         qInfo("50 kills, %d rounds completed, %d with a compaction under way, %d boxes repaired on restart", done,
               killedInCompaction, repaired);
         QVERIFY(done >= 50);
+    }
+
+    // A profiles box damaged in the middle: the program starts with what it could keep and says on standard
+    // error what the home screen says, the box, the entry lost, the three kept after it and the copy.
+    void repairedBoxIsToldOnStandardError()
+    {
+        QTemporaryDir home;
+        const QString documents = home.filePath(QStringLiteral("Documents"));
+        {
+            SecretStore secrets;
+            StorageService storage(documents, secrets);
+            blockingWait(storage.init());
+            for (int round = 1; round <= 5; ++round)
+                blockingWait(storage.saveProfile(writtenProfile(keptId(round), round)));
+        }
+        QVERIFY(damageSecondFrame(QDir(documents).filePath(QStringLiteral("profiles.box"))));
+
+        QProcess app;
+        QProcessEnvironment english = environmentWithHome(home.path());
+        english.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
+        english.remove(QStringLiteral("LANGUAGE"));
+        app.setProcessEnvironment(english);
+        app.start(QStringLiteral(TORVIK_APP_PATH), {});
+        QVERIFY(app.waitForStarted());
+        const QString lead = QStringLiteral("The file of \"profiles\" was damaged and has been repaired. Entries that "
+                                            "could not be read: 1; later entries kept: 3. The damaged file was copied to ");
+        QString errors;
+        QTRY_VERIFY_WITH_TIMEOUT((errors += QString::fromLocal8Bit(app.readAllStandardError())).contains(lead), 15000);
+        app.kill();
+        app.waitForFinished();
+        const QStringList copies = QDir(documents).entryList({QStringLiteral("profiles.box.damaged-*")});
+        QCOMPARE(copies.size(), 1);
+        QVERIFY2(errors.contains(lead + QDir(documents).filePath(copies.first()) + QLatin1Char('\n')), qPrintable(errors));
     }
 
     // The reason comes in the system's language: the stored one cannot be read.

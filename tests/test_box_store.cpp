@@ -224,42 +224,31 @@ private slots:
         }
     }
 
-    void damagedMiddleFrameKeepsFramesBeforeIt()
-    {
-        {
-            auto box = Box::open(m_dir.path(), QStringLiteral("flip"));
-            box->put(QStringLiteral("a"), QStringLiteral("one"));
-            box->put(QStringLiteral("b"), QStringLiteral("two"));
-            box->put(QStringLiteral("c"), QStringLiteral("three"));
-        }
-        QByteArray bytes = readFile(boxFile(QStringLiteral("flip")));
-        const qint64 middle = frameOffsets(bytes)[1];
-        bytes[middle + 8] = char(bytes[middle + 8] ^ 0x40);
-        writeFile(boxFile(QStringLiteral("flip")), bytes);
-
-        auto box = Box::open(m_dir.path(), QStringLiteral("flip"));
-        QCOMPARE(box->size(), 1);
-        QCOMPARE(*box->get(QStringLiteral("a")), Value(QStringLiteral("one")));
-        QCOMPARE(readFile(boxFile(QStringLiteral("flip"))).size(), middle);
-    }
-
-    // Opening a damaged box keeps a byte-identical copy of it, says so on standard error at once, and keeps
-    // every frame it can trust: those before the damage, and those after a frame that was skipped.
+    // Opening a damaged box keeps a byte-identical copy of it, says so on standard error at once with what
+    // was lost, and keeps every frame it can trust: those before the damage, and those after it, where
+    // reading goes on at the next whole frame.
     void damagedBoxIsCopiedAndRepaired_data()
     {
         QTest::addColumn<QString>("damage");
-        QTest::addColumn<int>("damagedFrame");
+        QTest::addColumn<QList<int>>("damagedFrames");
         QTest::addColumn<QStringList>("kept");
-        QTest::newRow("bit flip in a middle frame") << "flip" << 1 << QStringList({"a"});
-        QTest::newRow("valid checksum, bad value layout") << "layout" << 1 << QStringList({"a", "c", "d"});
-        QTest::newRow("cut tail") << "cut" << 3 << QStringList({"a", "b", "c"});
+        QTest::addColumn<int>("laterKept");
+        QTest::newRow("bit flip in a middle frame") << "flip" << QList<int>{1} << QStringList({"a", "c", "d"}) << 2;
+        QTest::newRow("length of a middle frame too long")
+            << "length" << QList<int>{1} << QStringList({"a", "c", "d"}) << 2;
+        QTest::newRow("two frames apart") << "flip" << QList<int>{0, 2} << QStringList({"b", "d"}) << 2;
+        QTest::newRow("two frames in a row") << "zeros" << QList<int>{1, 2} << QStringList({"a", "d"}) << 1;
+        QTest::newRow("valid checksum, bad value layout")
+            << "layout" << QList<int>{1} << QStringList({"a", "c", "d"}) << 2;
+        QTest::newRow("cut tail") << "cut" << QList<int>{3} << QStringList({"a", "b", "c"}) << 0;
     }
 
     void damagedBoxIsCopiedAndRepaired()
     {
         QFETCH(QString, damage);
-        QFETCH(int, damagedFrame);
+        QFETCH(QList<int>, damagedFrames);
         QFETCH(QStringList, kept);
+        QFETCH(int, laterKept);
         const QString name = QStringLiteral("damaged");
         {
             auto box = Box::open(m_dir.path(), name);
@@ -267,20 +256,31 @@ private slots:
                 box->put(QString::fromLatin1(key), QStringLiteral("value of ") + QLatin1String(key));
         }
         QByteArray bytes = readFile(boxFile(name));
-        const QList<qint64> offsets = frameOffsets(bytes);
-        const qint64 at = offsets[damagedFrame];
-        if (damage == QLatin1String("flip")) {
-            bytes[at + 8] = char(bytes[at + 8] ^ 0x40);
-        } else if (damage == QLatin1String("layout")) {
-            // Text length one too long (length, kind, key length, "b", type: the field starts at byte 8),
-            // with the checksum made to match.
-            bytes[at + 8] = char(bytes[at + 8] + 1);
-            const qint64 end = offsets[damagedFrame + 1] - 4;
-            const quint32 crc = referenceCrc(bytes.mid(at, end - at));
-            for (int i = 0; i < 4; ++i)
-                bytes[end + i] = char(crc >> (8 * i));
-        } else {
-            bytes.chop(3);
+        QList<qint64> offsets = frameOffsets(bytes);
+        offsets.append(bytes.size());
+        const qint64 at = offsets[damagedFrames.front()];
+        for (const int frame : damagedFrames) {
+            const qint64 start = offsets[frame];
+            if (damage == QLatin1String("flip")) {
+                bytes[start + 8] = char(bytes[start + 8] ^ 0x40);
+            } else if (damage == QLatin1String("length")) {
+                bytes[start] = char(bytes[start] + 9);
+            } else if (damage == QLatin1String("zeros")) {
+                // One stretch over both frames, as a lost disk block leaves it.
+                if (frame == damagedFrames.front())
+                    bytes.replace(start, offsets[damagedFrames.back() + 1] - start,
+                                  QByteArray(offsets[damagedFrames.back() + 1] - start, '\0'));
+            } else if (damage == QLatin1String("layout")) {
+                // Text length one too long (length, kind, key length, "b", type: the field starts at byte 8),
+                // with the checksum made to match.
+                bytes[start + 8] = char(bytes[start + 8] + 1);
+                const qint64 end = offsets[frame + 1] - 4;
+                const quint32 crc = referenceCrc(bytes.mid(start, end - start));
+                for (int i = 0; i < 4; ++i)
+                    bytes[end + i] = char(crc >> (8 * i));
+            } else {
+                bytes.chop(3);
+            }
         }
         writeFile(boxFile(name), bytes);
 
@@ -293,14 +293,21 @@ private slots:
         }
         QCOMPARE(keys, kept);
         QVERIFY(box->recovery());
+        QCOMPARE(box->recovery()->boxName, name);
         QCOMPARE(box->recovery()->offset, at);
+        // A stretch of damage counts once, however many frames it swallowed.
+        const int unreadable = damage == QLatin1String("zeros") ? 1 : int(damagedFrames.size());
+        QCOMPARE(box->recovery()->unreadable, unreadable);
+        QCOMPARE(box->recovery()->laterKept, laterKept);
         const QString copy = box->recovery()->copyPath;
         QVERIFY2(copy.startsWith(boxFile(name) + QStringLiteral(".damaged-")), qPrintable(copy));
         QCOMPARE(readFile(copy), bytes);
         QCOMPARE(modeOf(copy), 0600);
         const QString line = errors.text();
-        for (const QString &part : {QStringLiteral("Recovering corrupted box."), QStringLiteral("\"damaged\""),
-                                    QStringLiteral("byte %1").arg(at), copy})
+        for (const QString &part :
+             {QStringLiteral("Recovering corrupted box."), QStringLiteral("\"damaged\""), QStringLiteral("byte %1").arg(at),
+              QStringLiteral("%1 entries could not be read, %2 later entries were kept").arg(unreadable).arg(laterKept),
+              copy})
             QVERIFY2(line.contains(part), qPrintable(line));
 
         // Repaired once: the next start finds nothing to recover and keeps the same entries.

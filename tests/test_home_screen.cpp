@@ -4,11 +4,13 @@
 #include "providers/active_profile_id_notifier.h"
 #include "providers/connections_notifier.h"
 #include "support/await_task.h"
+#include "support/box_damage.h"
 #include "support/keyring_lock.h"
 #include "support/screen_fixture.h"
 #include "widgets/profile_list_model.h"
 
 #include <QAbstractItemModelTester>
+#include <QDir>
 #include <QFile>
 #include <QRegularExpression>
 #include <QQmlExtensionPlugin>
@@ -182,18 +184,43 @@ private slots:
             QVERIFY2(texts.contains(QString::fromUtf8(russian)), russian);
     }
 
+    // A profile's frame is damaged in the middle of the profiles box, with four saved changes after it (three
+    // new profiles and the deletion of an older one): those stay, and the notice names the box, the one
+    // entry that could not be read, the four kept after it and where the damaged file was copied.
+    void repairedBoxIsReportedOnceTheHomeScreenShows_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("en") << QString() << "The file of \"profiles\" was damaged and has been repaired. Entries that "
+                                            "could not be read: 1; later entries kept: 4. The damaged file was copied to ";
+        QTest::newRow("ru") << "ru" << QString::fromUtf8("Файл «profiles» был повреждён и восстановлен. Не удалось прочитать "
+                                                        "записей: 1; сохранено последующих записей: 4. Повреждённый файл "
+                                                        "скопирован в ");
+    }
+
     void repairedBoxIsReportedOnceTheHomeScreenShows()
     {
-        ScreenFixture ui([](TempStorage &storage) {
-            blockingWait(storage->setThemeMode(QStringLiteral("light")));
-            QFile file(storage.filePath(QStringLiteral("settings.box")));
-            QVERIFY(file.open(QIODevice::Append));
-            file.write("\x07torn frame");
-            file.close();
+        QFETCH(QString, language);
+        QFETCH(QString, expected);
+        QString folder;
+        ScreenFixture ui([&](TempStorage &storage) {
+            folder = storage.filePath(QString());
+            if (!language.isEmpty())
+                blockingWait(storage->setLocale(language));
+            QList<ConnectionProfile> saved;
+            for (const char *name : {"Deleted later", "Damaged", "Third", "Fourth", "Fifth"}) {
+                saved << profile(QString::fromLatin1(name));
+                blockingWait(storage->saveProfile(saved.last()));
+            }
+            blockingWait(storage->deleteProfile(saved.first().id));
+            QVERIFY(damageSecondFrame(storage.filePath(QStringLiteral("profiles.box"))));
             storage.reopen();
         });
-        QCOMPARE(ui.waitForNotice(QStringLiteral("A damaged file was repaired")),
-                 QStringLiteral("A damaged file was repaired; a copy was kept: settings"));
+        const QStringList copies = QDir(folder).entryList({QStringLiteral("profiles.box.damaged-*")});
+        QCOMPARE(copies.size(), 1);
+        QCOMPARE(ui.waitForNotice(expected), expected + QDir(folder).filePath(copies.first()));
+        QTRY_COMPARE(textsOf(ui.items(QStringLiteral("cardName"))),
+                     (QStringList{QStringLiteral("Fifth"), QStringLiteral("Fourth"), QStringLiteral("Third")}));
     }
 
     // A refusal the program puts into words itself is Russian under Russian, from the lead-in to the cause.

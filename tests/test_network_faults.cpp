@@ -1,6 +1,6 @@
 // The session under network faults: a broker restart while messages flow, a
-// stalled link, a DISCONNECT from an MQTT 5.0 broker with a reason, and a
-// connect into a black hole, with the GUI thread watched.
+// stalled link, the pace of reconnecting, a DISCONNECT from an MQTT 5.0 broker
+// with a reason, and a connect into a black hole, with the GUI thread watched.
 #include "app/app_scope.h"
 #include "services/mqtt_service.h"
 #include "support/await_task.h"
@@ -85,6 +85,8 @@ private slots:
     void brokerRestartWhileMessagesFlow();
     void stalledLinkIsFoundByKeepAlive_data();
     void stalledLinkIsFoundByKeepAlive();
+    void reconnectKeepsTheProfilesPace_data();
+    void reconnectKeepsTheProfilesPace();
     void brokerDisconnectShowsItsReason_data();
     void brokerDisconnectShowsItsReason();
     void connectIntoBlackHoleEnds();
@@ -225,6 +227,55 @@ void TestNetworkFaults::stalledLinkIsFoundByKeepAlive()
     observer.publish(QStringLiteral("stall/after"), "again", 1);
     QTRY_COMPARE_WITH_TIMEOUT(arrivals(recordSpy, QStringLiteral("stall/after"), "again"), 1, 5000);
     QVERIFY(lines(logSpy).contains(prefix + " no answer from the broker within the keep-alive period of 2 s"));
+}
+
+void TestNetworkFaults::reconnectKeepsTheProfilesPace_data()
+{
+    QTest::addColumn<MqttProtocol>("protocol");
+    QTest::addColumn<int>("delay");
+    QTest::newRow("v3, 2 s") << MqttProtocol::v311 << 2;
+    QTest::newRow("v5, 1 s") << MqttProtocol::v50 << 1;
+}
+
+// The link is cut and the broker's address then drops every new connection at
+// once: the first attempt comes one reconnect delay after the loss was seen,
+// each further one a delay after the one before, and once connections pass
+// again the session is back.
+void TestNetworkFaults::reconnectKeepsTheProfilesPace()
+{
+    QFETCH(MqttProtocol, protocol);
+    QFETCH(int, delay);
+    constexpr qint64 slack = 300;
+    constexpr int attempts = 4;
+    TcpProxy proxy{quint16(tcpPort())};
+    ConnectionProfile profile = profileFor(proxy.port(), protocol);
+    profile.autoReconnect = true;
+    profile.reconnectDelaySeconds = delay;
+    MqttService service;
+    QSignalSpy stateSpy(&service, &MqttService::stateChanged);
+    QElapsedTimer lossSeen;
+    connect(&service, &MqttService::stateChanged, this, [&](MqttConnState state) {
+        if (state == S::reconnecting && !lossSeen.isValid())
+            lossSeen.start();
+    });
+    QCOMPARE(awaitTask(service.connect(profile, std::nullopt)), std::nullopt);
+    QCOMPARE(proxy.accepted(), 1);
+
+    proxy.setDropping(true);
+    proxy.cut();
+    QTRY_VERIFY_WITH_TIMEOUT(proxy.accepted() > attempts, (attempts + 2) * delay * 1000);
+    QList<qint64> after; // ms from the loss to each attempt
+    for (const qint64 at : proxy.acceptTimes().mid(1, attempts))
+        after << at - lossSeen.msecsSinceReference();
+    qInfo() << "attempts after the loss (ms):" << after;
+    QVERIFY2(qAbs(after[0] - delay * 1000) <= slack, qPrintable(QString::number(after[0])));
+    for (int i = 1; i < attempts; ++i)
+        QVERIFY2(qAbs(after[i] - after[i - 1] - delay * 1000) <= slack, qPrintable(QString::number(after[i] - after[i - 1])));
+
+    proxy.setDropping(false);
+    QTRY_COMPARE_WITH_TIMEOUT(service.state(), S::connected, delay * 1000 + 5000);
+    const QList<S> seen = states(stateSpy);
+    QCOMPARE(seen.mid(seen.size() - 2), (QList<S>{S::connected, S::connected}));
 }
 
 void TestNetworkFaults::brokerDisconnectShowsItsReason_data()

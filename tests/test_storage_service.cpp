@@ -114,11 +114,18 @@ private slots:
         settings.close();
 
         m_storage->reopen();
-        QCOMPARE(storage().recoveries(), QStringList{"settings"});
-        QCOMPARE(AppScope(m_storage->get()).recoveries(), QStringList{"settings"});
+        QCOMPARE(storage().recoveries().size(), 1);
+        const box::Recovery repaired = storage().recoveries().first();
+        QCOMPARE(repaired.boxName, QStringLiteral("settings"));
+        QCOMPARE(repaired.unreadable, 1);
+        QCOMPARE(repaired.laterKept, 0);
+        QCOMPARE(AppScope(m_storage->get()).recoveryNotices(),
+                 QStringList{QStringLiteral("The file of \"settings\" was damaged and has been repaired. Entries that "
+                                            "could not be read: 1; later entries kept: 0. The damaged file was copied to ")
+                             + repaired.copyPath});
         QCOMPARE(storage().themeMode(), std::optional<QString>(QStringLiteral("dark")));
         m_storage->reopen();
-        QCOMPARE(storage().recoveries(), QStringList());
+        QVERIFY(storage().recoveries().isEmpty());
     }
 
     void failedWriteReachesTheCaller()
@@ -177,7 +184,7 @@ private slots:
         scope.reset();
         storage = std::make_unique<StorageService>(mount.path(), secrets);
         blockingWait(storage->init());
-        QCOMPARE(storage->recoveries(), QStringList());
+        QVERIFY(storage->recoveries().isEmpty());
         QCOMPARE(storage->flashColor(), std::optional(large));
         QCOMPARE(storage->listProfiles().constFirst().name, large);
         QCOMPARE(blockingWait(storage->readPassword(before.id)), std::optional(newPassword));

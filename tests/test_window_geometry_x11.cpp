@@ -1,6 +1,7 @@
 // Window geometry end to end on a real X display, bare and framed by a window manager: the first window's
 // outer frame is 1280 × 800 and centred, a start alone writes nothing, and after a move and a resize the next
-// start puts the frame back in the same place at the same size.
+// start puts the frame back in the same place at the same size; a resize right after the window appears is
+// stored too.
 #include "services/secret_store.h"
 #include "services/storage_service.h"
 #include "support/x11_display.h"
@@ -32,6 +33,18 @@ private:
         return display.findWindow(QStringLiteral("TORVIK MQTT Client"));
     }
 
+    // The documents folder under `home`, with the window flags stored.
+    static QString storeFlags(const QTemporaryDir &home, bool savePosition, bool saveSize)
+    {
+        const QString documents = home.filePath(QStringLiteral("Documents"));
+        SecretStore secrets;
+        StorageService storage(documents, secrets);
+        blockingWait(storage.init());
+        blockingWait(storage.setSaveWindowPos(savePosition));
+        blockingWait(storage.setSaveWindowSize(saveSize));
+        return documents;
+    }
+
     static void stop(QProcess &app)
     {
         app.kill();
@@ -52,14 +65,7 @@ private slots:
         X11Display display(windowManager);
         QVERIFY2(!display.name().isEmpty(), "the X server or its window manager did not start");
         QTemporaryDir home;
-        const QString documents = home.filePath(QStringLiteral("Documents"));
-        {
-            SecretStore secrets;
-            StorageService storage(documents, secrets);
-            blockingWait(storage.init());
-            blockingWait(storage.setSaveWindowPos(true));
-            blockingWait(storage.setSaveWindowSize(true));
-        }
+        const QString documents = storeFlags(home, true, true);
 
         // First start, nothing stored: the outer frame is 1280 × 800, centred on the 1920 × 1080 screen.
         QProcess first;
@@ -97,6 +103,38 @@ private slots:
         QCOMPARE(storage.windowY(), std::optional<double>(moved.y()));
         QCOMPARE(storage.windowW(), std::optional<double>(moved.width()));
         QCOMPARE(storage.windowH(), std::optional<double>(moved.height()));
+    }
+
+    void resizeRightAfterShowIsStored_data() { restartRestoresSizeAndPosition_data(); }
+
+    // With only the size remembered, a move and a resize sent as soon as the window is on screen, while
+    // start-up may still be fitting the frame: the size the user left is stored.
+    void resizeRightAfterShowIsStored()
+    {
+        QFETCH(QString, windowManager);
+        X11Display display(windowManager);
+        QVERIFY2(!display.name().isEmpty(), "the X server or its window manager did not start");
+        QTemporaryDir home;
+        const QString documents = storeFlags(home, false, true);
+        const qint64 before = settingsBytes(documents);
+
+        QProcess app;
+        const QString window = start(app, display, home.path());
+        QVERIFY(!window.isEmpty());
+        display.xdotool({QStringLiteral("windowmove"), window, QStringLiteral("101"), QStringLiteral("77")});
+        display.xdotool({QStringLiteral("windowsize"), window, QStringLiteral("900"), QStringLiteral("640")});
+        QTRY_COMPARE_WITH_TIMEOUT(display.geometry(window).size(), QSize(900, 640), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(settingsBytes(documents) > before, 5000);
+        const QRect frame = display.frameGeometry(window);
+        // Any save still to come lands before the program is stopped.
+        QTest::qWait(1000);
+        stop(app);
+
+        SecretStore secrets;
+        StorageService storage(documents, secrets);
+        blockingWait(storage.init());
+        QCOMPARE(storage.windowW(), std::optional<double>(frame.width()));
+        QCOMPARE(storage.windowH(), std::optional<double>(frame.height()));
     }
 };
 

@@ -1,4 +1,5 @@
 // Window geometry persistence: one save per burst of moves, at once on close, and only what the flags ask for.
+#include "app/window_frame_fitter.h"
 #include "app/window_state_watcher.h"
 #include "providers/save_window_pos_notifier.h"
 #include "providers/save_window_size_notifier.h"
@@ -6,6 +7,7 @@
 
 #include <QCloseEvent>
 #include <QElapsedTimer>
+#include <QPointer>
 #include <QTest>
 #include <QWindow>
 
@@ -129,6 +131,50 @@ private slots:
         QCOMPARE(written(), before);
         m_window->setFramePosition(QPoint(60, 30));
         QTRY_COMPARE_WITH_TIMEOUT(storage().windowX(), std::optional<double>(60), 2000);
+    }
+
+    // Start-up placement is still settling (a window without a frame waits a few looks for one) when a move
+    // and a resize come: they are the user's and are saved once it has settled; untouched, nothing is saved.
+    void changeWhilePlacementSettlesIsTheUsers_data()
+    {
+        QTest::addColumn<bool>("userChanges");
+        QTest::newRow("moved and resized at once") << true;
+        QTest::newRow("left alone") << false;
+    }
+
+    void changeWhilePlacementSettlesIsTheUsers()
+    {
+        QFETCH(bool, userChanges);
+        blockingWait(storage().setSaveWindowSize(true));
+        SaveWindowPosNotifier positionFlag(storage());
+        SaveWindowSizeNotifier sizeFlag(storage());
+        m_window = std::make_unique<QWindow>();
+        m_window->setFlag(Qt::FramelessWindowHint);
+        m_window->resize(700, 500);
+        m_window->setFramePosition(QPoint(40, 30));
+        QPointer<WindowFrameFitter> fitter = new WindowFrameFitter(*m_window, QSize(700, 500));
+        WindowStateWatcher watcher(*m_window, storage(), positionFlag, sizeFlag, true);
+        watcher.holdUntilSettled(*fitter);
+        const qint64 before = written();
+        m_window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+        if (userChanges) {
+            m_window->setFramePosition(QPoint(90, 60));
+            m_window->resize(820, 610);
+            QCoreApplication::processEvents();
+            QVERIFY(fitter); // still waiting
+        }
+        QTRY_VERIFY(!fitter);
+        if (!userChanges) {
+            QTest::qWait(WindowStateWatcher::kSaveDelayMs + 200);
+            QCOMPARE(written(), before);
+            return;
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(storage().windowW(), std::optional<double>(820), 2000);
+        QCOMPARE(storage().windowH(), std::optional<double>(610));
+        // No position stored yet: the current one fills in.
+        QCOMPARE(storage().windowX(), std::optional<double>(90));
+        QCOMPARE(storage().windowY(), std::optional<double>(60));
     }
 
     void nothingIsSavedWhenOffOrDisabled_data()

@@ -16,9 +16,9 @@ Page {
 
     // Boxes repaired during this start are reported once, when the home screen first appears.
     Component.onCompleted: {
-        const repaired = App.recoveries;
-        if (repaired && repaired.length > 0)
-            App.notices.show(App.texts.repairedFile + ": " + repaired.join(", "));
+        const repaired = App.recoveryNotices();
+        if (repaired.length > 0)
+            App.notices.show(repaired.join("\n"));
     }
 
     // Opens the editor for `profile`, or for a new profile when it is null.

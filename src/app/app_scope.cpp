@@ -42,9 +42,17 @@ const BuildInfo &AppScope::buildInfo() const
     return *m_buildInfo;
 }
 
-QStringList AppScope::recoveries() const
+QStringList AppScope::recoveryNotices()
 {
-    return m_storage ? m_storage->recoveries() : QStringList();
+    QStringList lines;
+    if (!m_storage)
+        return lines;
+    const auto text = [this](const char *key) { return texts()->value(QLatin1String(key)).toString(); };
+    for (const box::Recovery &recovery : m_storage->recoveries())
+        lines << text("repairedBoxPrefix") + recovery.boxName + text("repairedBoxUnreadable")
+                + QString::number(recovery.unreadable) + text("repairedBoxKept") + QString::number(recovery.laterKept)
+                + text("repairedBoxCopy") + recovery.copyPath;
+    return lines;
 }
 
 // Connections state

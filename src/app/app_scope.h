@@ -48,8 +48,6 @@ class AppScope : public QObject
     QML_NAMED_ELEMENT(App)
     QML_SINGLETON
     Q_PROPERTY(BuildInfo buildInfo READ buildInfo CONSTANT)
-    // Names of the boxes whose damaged file was repaired during this start (a copy was kept beside it).
-    Q_PROPERTY(QStringList recoveries READ recoveries CONSTANT)
     // Connections state
     Q_PROPERTY(ConnectionsNotifier *connections READ connections CONSTANT)
     Q_PROPERTY(ActiveProfileIdNotifier *activeProfileId READ activeProfileId CONSTANT)
@@ -92,8 +90,10 @@ public:
 
     [[nodiscard]] StorageService &storage() const;
     [[nodiscard]] const BuildInfo &buildInfo() const;
-    // Empty without an injected storage service.
-    [[nodiscard]] QStringList recoveries() const;
+    // One line for each box whose damaged file was repaired during this start, in the current language:
+    // the box, how many entries could not be read, how many later ones were kept, and where the damaged file
+    // was copied. Empty without an injected storage service.
+    Q_INVOKABLE QStringList recoveryNotices();
     // Connections state: each holder is created on first use
     [[nodiscard]] ConnectionsNotifier *connections();
     [[nodiscard]] ActiveProfileIdNotifier *activeProfileId();

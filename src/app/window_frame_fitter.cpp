@@ -21,8 +21,10 @@ bool WindowFrameFitter::eventFilter(QObject *watched, QEvent *event)
 {
     const QEvent::Type type = event->type();
     if (watched == &m_window && (type == QEvent::Expose || type == QEvent::Move || type == QEvent::Resize)) {
-        if (!m_look.isActive() && type == QEvent::Expose)
+        if (!m_look.isActive() && type == QEvent::Expose) {
+            m_shownAt = m_window.framePosition();
             m_look.start();
+        }
         look();
     }
     return QObject::eventFilter(watched, event);
@@ -51,6 +53,7 @@ void WindowFrameFitter::finish()
 {
     m_look.stop();
     m_window.removeEventFilter(this);
-    emit settled();
+    // Without a frame the window keeps the inner size it was given where it was shown.
+    emit settled(m_target.isNull() ? QRect(m_shownAt, m_outerSize) : m_target);
     deleteLater();
 }

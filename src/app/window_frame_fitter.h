@@ -10,7 +10,8 @@ class QWindow;
 // Keeps the main window's outer size at the size start-up asked for. The window manager's frame is unknown
 // until it has decorated the shown window; then the inner area shrinks by the frame once, so that the frame
 // (title bar and borders included) has the stored or default size at the corner it was given. `settled` tells
-// when the window stands where start-up put it (or when no frame came); the fitter then removes itself.
+// when the window stands where start-up put it, or when that is no longer awaited (no frame came, or the fitted
+// geometry did not come in time); the fitter then removes itself.
 class WindowFrameFitter : public QObject
 {
     Q_OBJECT
@@ -19,7 +20,8 @@ public:
     WindowFrameFitter(QWindow &window, QSize outerSize);
 
 signals:
-    void settled();
+    // `placement`: the outer geometry start-up gave the window.
+    void settled(const QRect &placement);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -40,4 +42,5 @@ private:
     QTimer m_look;
     int m_looksLeft = kLooksForFrame;
     QRect m_target; // the outer geometry asked for once the frame is known
+    QPoint m_shownAt; // the frame's corner when the window was first exposed
 };

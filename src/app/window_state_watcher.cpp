@@ -69,9 +69,11 @@ bool WindowStateWatcher::eventFilter(QObject *watched, QEvent *event)
 void WindowStateWatcher::holdUntilSettled(WindowFrameFitter &fitter)
 {
     m_holding = true;
-    connect(&fitter, &WindowFrameFitter::settled, this, [this] {
+    connect(&fitter, &WindowFrameFitter::settled, this, [this](const QRect &placement) {
         m_holding = false;
-        m_known = m_window.frameGeometry();
+        m_known = placement;
+        if (m_window.isVisible() && m_window.frameGeometry() != placement)
+            schedulePersist();
     });
 }
 

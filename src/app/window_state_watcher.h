@@ -25,7 +25,8 @@ public:
 
     static constexpr int kSaveDelayMs = 400;
 
-    // Moves and resizes until the fitter has settled are start-up placement, not the user's.
+    // Until the fitter has settled the window passes through start-up placement, which is not the user's; a
+    // window that then stands elsewhere than start-up put it was moved or resized by the user meanwhile.
     void holdUntilSettled(WindowFrameFitter &fitter);
 
 protected:

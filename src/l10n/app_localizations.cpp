@@ -37,7 +37,8 @@ const QStringList &AppLocalizations::keys()
         QStringLiteral("connections"), QStringLiteral("noConnectionsYet"), QStringLiteral("protocolMqtt5"),
         QStringLiteral("tagTls"), QStringLiteral("tagWebSocket"), QStringLiteral("deleteProfileQuestionPrefix"),
         QStringLiteral("deleteProfileQuestionSuffix"), QStringLiteral("connectionError"), QStringLiteral("built"),
-        QStringLiteral("edit"), QStringLiteral("repairedFile"), QStringLiteral("continueAction"),
+        QStringLiteral("edit"), QStringLiteral("continueAction"), QStringLiteral("repairedBoxPrefix"),
+        QStringLiteral("repairedBoxUnreadable"), QStringLiteral("repairedBoxKept"), QStringLiteral("repairedBoxCopy"),
         // Connection editor
         QStringLiteral("editConnection"), QStringLiteral("name"), QStringLiteral("host"), QStringLiteral("port"),
         QStringLiteral("clientId"), QStringLiteral("protocolVersion"), QStringLiteral("protocolMqtt50"),

@@ -56,8 +56,11 @@ AppLocalizationsEn::AppLocalizationsEn()
         {"connectionError", "Connection error"},
         {"built", "Built"},
         {"edit", "Edit"},
-        {"repairedFile", "A damaged file was repaired; a copy was kept"},
         {"continueAction", "Continue"},
+        {"repairedBoxPrefix", "The file of \""},
+        {"repairedBoxUnreadable", "\" was damaged and has been repaired. Entries that could not be read: "},
+        {"repairedBoxKept", "; later entries kept: "},
+        {"repairedBoxCopy", ". The damaged file was copied to "},
         // Connection editor
         {"editConnection", "Edit connection"},
         {"name", "Name"},

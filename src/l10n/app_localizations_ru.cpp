@@ -56,8 +56,11 @@ AppLocalizationsRu::AppLocalizationsRu()
         {"connectionError", "Ошибка подключения"},
         {"built", "Сборка"},
         {"edit", "Изменить"},
-        {"repairedFile", "Повреждённый файл восстановлен; копия сохранена"},
         {"continueAction", "Продолжить"},
+        {"repairedBoxPrefix", "Файл «"},
+        {"repairedBoxUnreadable", "» был повреждён и восстановлен. Не удалось прочитать записей: "},
+        {"repairedBoxKept", "; сохранено последующих записей: "},
+        {"repairedBoxCopy", ". Повреждённый файл скопирован в "},
         // Connection editor
         {"editConnection", "Изменить подключение"},
         {"name", "Имя"},

@@ -6,6 +6,7 @@
 #include <MQTTAsync.h>
 #include <QCoroFuture>
 #include <QCoroTimer>
+#include <QDeadlineTimer>
 #include <QFuture>
 #include <QPointer>
 #include <QPromise>
@@ -39,7 +40,6 @@ constexpr std::chrono::nanoseconds kHandOverSpacing = 1ms;
 constexpr int kMaxAttempts = 3;
 // How long a probe of the address may take when a connect failed before the broker answered.
 constexpr int kProbeMillis = 3000;
-const std::string kAutomaticReconnectCause = "automatic reconnect";
 
 int clampQos(int qos)
 {
@@ -264,14 +264,11 @@ struct PendingOutcome {
     }
 };
 
-// What the client library's threads share with the session: the session to notify (none once it is going
-// away) and the guard against the library's retries after a failed first connect. It lives as long as the
-// client, whose handlers hold its address.
-struct SessionLink : mqtt::iaction_listener {
+// What the client library's threads share with the session: the session to notify, none once it is going
+// away. It lives as long as the client, whose handlers hold its address.
+struct SessionLink {
     std::mutex mutex;
     MqttSession *receiver = nullptr;
-    mqtt::async_client *client = nullptr;
-    std::atomic<bool> releasing = false;
 
     template <typename F>
     void post(F call)
@@ -286,19 +283,6 @@ struct SessionLink : mqtt::iaction_listener {
         std::lock_guard lock(mutex);
         receiver = nullptr;
     }
-
-    // A failed connect runs this on the library's thread just before the library would arm its retry
-    // timer; a disconnect at this point clears the client's wish to be connected, so that it never retries.
-    void on_failure(const mqtt::token &) override
-    {
-        if (releasing)
-            return;
-        try {
-            client->disconnect();
-        } catch (const mqtt::exception &) {
-        }
-    }
-    void on_success(const mqtt::token &) override {}
 };
 
 } // namespace detail
@@ -424,11 +408,9 @@ MqttSession::MqttSession(const ConnectionProfile &profile, const std::optional<Q
     // The wait for each attempt is timed here, to the millisecond; the client library checks its own limit
     // only about once a second, and only as a backstop.
     options.set_connect_timeout(kConnackWait + 2s);
-    if (profile.autoReconnect) {
-        options.set_automatic_reconnect(m_reconnectDelay, m_reconnectDelay);
-    } else {
-        options.set_automatic_reconnect(false);
-    }
+    // The session reconnects by itself, at the profile's pace: the client library's own retries look at
+    // their timer only about once a second, and a failed first connect must never be retried.
+    options.set_automatic_reconnect(false);
     if (!profile.willTopic.isEmpty()) {
         const QByteArray payload = profile.willPayload.toUtf8();
         options.set_will(mqtt::will_options(profile.willTopic.toStdString(), payload.constData(),
@@ -473,15 +455,10 @@ void MqttSession::makeClient()
     m_inbox = std::make_shared<MqttInbox>(m_limits);
     m_link = std::make_shared<detail::SessionLink>();
     m_link->receiver = this;
-    m_link->client = m_client.get();
     // The handlers hold the link and the inbox by address: the client that calls them is dropped first.
     detail::SessionLink *link = m_link.get();
     MqttInbox *inbox = m_inbox.get();
     inbox->setWake([link] { link->post([](MqttSession &session) { session.drainInbox(); }); });
-    m_client->set_connected_handler([link](const std::string &cause) {
-        const bool automatic = cause == kAutomaticReconnectCause;
-        link->post([automatic](MqttSession &session) { session.onConnected(automatic); });
-    });
     m_client->set_connection_lost_handler(
         [link](const std::string &) { link->post([](MqttSession &session) { session.onConnectionLost(); }); });
     m_client->set_disconnected_handler([link](const mqtt::properties &properties, mqtt::ReasonCode code) {
@@ -490,10 +467,6 @@ void MqttSession::makeClient()
             why += QStringLiteral(" (%1)").arg(
                 QString::fromStdString(mqtt::get<std::string>(properties, mqtt::property::REASON_STRING)));
         link->post([why](MqttSession &session) { session.onBrokerDisconnect(why); });
-    });
-    m_client->set_update_connection_handler([link](mqtt::connect_data &) {
-        link->post([](MqttSession &session) { session.onReconnectAttempt(); });
-        return true;
     });
     // The receiving thread only moves the message into the inbox; the record is made on the GUI thread.
     m_client->set_message_callback([inbox](mqtt::const_message_ptr message) { inbox->addArrival(std::move(message)); });
@@ -526,7 +499,6 @@ std::shared_ptr<detail::PendingOutcome> MqttSession::releaseClient()
         gone->settle({.ok = true});
         return gone;
     }
-    m_link->releasing = true;
     waitPool().start([client = std::shared_ptr<mqtt::async_client>(std::move(m_client)), link = m_link,
                       inbox = m_inbox, gone]() mutable {
         if (client->is_connected()) {
@@ -557,7 +529,6 @@ void MqttSession::closeNow(std::chrono::milliseconds limit)
     detach();
     if (!m_client)
         return;
-    m_link->releasing = true;
     if (m_client->is_connected()) {
         try {
             m_client->disconnect()->wait_for(limit);
@@ -577,7 +548,7 @@ mqtt::token_ptr MqttSession::startConnect()
     if (m_protocol == MqttProtocol::v50 && !options.is_clean_start())
         options.set_properties({mqtt::property(mqtt::property::SESSION_EXPIRY_INTERVAL, int32_t(0xFFFFFFFFu))});
     // Copied, not moved: this version of the client library's moved options lose their properties.
-    return m_client->connect(options, nullptr, *m_link);
+    return m_client->connect(options);
 }
 
 QCoro::Task<void> MqttSession::open()
@@ -685,15 +656,6 @@ int MqttSession::publish(const QString &topic, const QByteArray &payload, int qo
     }
 }
 
-void MqttSession::onConnected(bool automatic)
-{
-    // The first connect reports itself when open() completes.
-    if (!automatic)
-        return;
-    m_reconnecting = false;
-    subscribeAgainThenReport();
-}
-
 // Connected is reported only while the link that came back is still up; a failed re-subscribe is reported
 // as a problem beside it.
 QCoro::Task<void> MqttSession::subscribeAgainThenReport()
@@ -747,6 +709,9 @@ QCoro::Task<void> MqttSession::subscribeAgainThenReport()
 
 void MqttSession::onConnectionLost()
 {
+    // A link that is being replaced is lost already.
+    if (m_reconnecting)
+        return;
     m_keepAliveTimer.stop();
     ++m_losses;
     if (!m_autoReconnect) {
@@ -754,15 +719,8 @@ void MqttSession::onConnectionLost()
         return;
     }
     m_reconnecting = true;
-    m_reconnectAttempts = 0;
     emit reconnectStarted();
-}
-
-void MqttSession::onReconnectAttempt()
-{
-    // The first attempt after a loss belongs to the cycle that the loss already reported.
-    if (m_reconnecting && ++m_reconnectAttempts > 1)
-        emit reconnectStarted();
+    reconnect();
 }
 
 void MqttSession::onBrokerDisconnect(const QString &reason)
@@ -770,7 +728,12 @@ void MqttSession::onBrokerDisconnect(const QString &reason)
     emit problem(QStringLiteral("the broker ended the connection: ") + reason);
     m_keepAliveTimer.stop();
     ++m_losses;
+    // The state that `disconnected` leads to already says that a reconnect follows when it is on.
     emit disconnected();
+    if (m_autoReconnect) {
+        m_reconnecting = true;
+        reconnect();
+    }
 }
 
 void MqttSession::watchLink()
@@ -826,28 +789,43 @@ void MqttSession::onLinkStalled()
         return;
     }
     m_reconnecting = true;
-    m_reconnectAttempts = 0;
     emit reconnectStarted();
-    reconnectAfresh();
+    reconnect();
 }
 
-// The client library cannot be told to give up a link that its keep-alive has not yet found dead: a new
-// client takes over, with the same settings, and retries at the profile's delay until the broker accepts.
-QCoro::Task<void> MqttSession::reconnectAfresh()
+// Every attempt takes a new client with the same settings (the client library cannot be told to give up a
+// link that its keep-alive has not yet found dead, nor an attempt under way). The first attempt comes one
+// reconnect delay after the loss was seen, each further one a delay after the one before it began (at once
+// when that one took longer), until the broker accepts.
+QCoro::Task<void> MqttSession::reconnect()
 {
     QPointer<MqttSession> self(this);
     const int losses = m_losses;
-    for (;;) {
+    QDeadlineTimer nextAttempt(m_reconnectDelay, Qt::PreciseTimer);
+    // What arrived before the loss still goes out.
+    handOver();
+    for (bool first = true;; first = false) {
         const auto gone = releaseClient();
         co_await gone->promise.future();
         if (!self || m_cancelled || m_losses != losses)
             co_return;
+        if (const auto left = nextAttempt.remainingTimeAsDuration(); left.count() > 0) {
+            QTimer pause;
+            pause.setSingleShot(true);
+            pause.setTimerType(Qt::PreciseTimer);
+            pause.start(std::chrono::ceil<std::chrono::milliseconds>(left));
+            co_await pause;
+            if (!self || m_cancelled || m_losses != losses)
+                co_return;
+        }
+        if (!first)
+            emit reconnectStarted();
+        nextAttempt.setRemainingTime(m_reconnectDelay, Qt::PreciseTimer);
         makeClient();
         Outcome outcome;
         try {
             const MqttInbox::CallGuard guard(*m_inbox);
-            m_pending = waitFor(startConnect(), kConnackWait,
-                                [](const mqtt::token &, Outcome &) {});
+            m_pending = waitFor(startConnect(), kConnackWait);
         } catch (const mqtt::exception &) {
             m_pending.reset();
         }
@@ -856,15 +834,12 @@ QCoro::Task<void> MqttSession::reconnectAfresh()
         if (!self || outcome.cancelled || m_cancelled || m_losses != losses)
             co_return;
         m_pending.reset();
-        if (outcome.ok) {
+        // A link that dropped again before the outcome came here counts as one more failed attempt.
+        if (outcome.ok && m_client->is_connected()) {
             m_reconnecting = false;
             subscribeAgainThenReport();
             co_return;
         }
-        co_await QCoro::sleepFor(m_reconnectDelay);
-        if (!self || m_cancelled || m_losses != losses)
-            co_return;
-        emit reconnectStarted();
     }
 }
 

@@ -29,10 +29,10 @@ struct PendingOutcome;
 
 // One MQTT client for one connection of a profile: builds the client's address and CONNECT from the
 // profile, connects with bounded attempts, and hands the client's notifications and arrivals (which come
-// on the client library's threads) to the GUI thread, arrivals in batches through a bounded inbox. After an
-// automatic reconnect it subscribes every filter it holds again before it reports itself connected. A link
-// that carries nothing for a keep-alive period counts as lost, even when no socket closed.
-// A failed or cancelled connect leaves no retry behind in the client library.
+// on the client library's threads) to the GUI thread, arrivals in batches through a bounded inbox. With
+// automatic reconnect on it brings a lost link back itself, one attempt per reconnect delay, and subscribes
+// every filter it holds again before it reports itself connected. A link that carries nothing for a
+// keep-alive period counts as lost, even when no socket closed. The client library never retries by itself.
 class MqttSession : public QObject
 {
     Q_OBJECT
@@ -85,9 +85,7 @@ signals:
 private:
     friend struct detail::SessionLink;
 
-    void onConnected(bool automatic);
     void onConnectionLost();
-    void onReconnectAttempt();
     void onBrokerDisconnect(const QString &reason);
     void makeClient();
     // Sends CONNECT through the current client with the session's options.
@@ -95,7 +93,8 @@ private:
     void watchLink();
     void superviseLink();
     void onLinkStalled();
-    QCoro::Task<void> reconnectAfresh();
+    // Brings the link back with new clients at the profile's reconnect delay.
+    QCoro::Task<void> reconnect();
     void drainInbox();
     void handOver();
     void detach();
@@ -133,7 +132,6 @@ private:
     QElapsedTimer m_sinceProbe;
     bool m_cancelled = false;
     bool m_reconnecting = false;
-    int m_reconnectAttempts = 0;
     // Counts the losses, so that a re-subscribe can tell that the link dropped again meanwhile.
     int m_losses = 0;
 };

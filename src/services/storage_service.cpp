@@ -52,7 +52,7 @@ QCoro::Task<void> StorageService::init()
     m_settings = box::Box::open(m_directory, QStringLiteral("settings"));
     for (const box::Box *opened : {m_profiles.get(), m_subscriptions.get(), m_settings.get()}) {
         if (opened->recovery())
-            m_recoveries.append(opened->name());
+            m_recoveries.append(*opened->recovery());
     }
     co_return;
 }

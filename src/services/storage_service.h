@@ -24,8 +24,8 @@ public:
     // Opens "profiles", "subscriptions" and "settings". Throws box::BoxError when a box cannot be opened.
     QCoro::Task<void> init();
     [[nodiscard]] const QString &directory() const { return m_directory; }
-    // Names of the boxes whose damaged file was repaired (and copied aside) while opening them.
-    [[nodiscard]] const QStringList &recoveries() const { return m_recoveries; }
+    // What was repaired in each box whose damaged file was copied aside while opening it.
+    [[nodiscard]] const QList<box::Recovery> &recoveries() const { return m_recoveries; }
 
     // Profiles and passwords.
     [[nodiscard]] QList<ConnectionProfile> listProfiles() const;
@@ -93,5 +93,5 @@ private:
     std::unique_ptr<box::Box> m_profiles;
     std::unique_ptr<box::Box> m_subscriptions;
     std::unique_ptr<box::Box> m_settings;
-    QStringList m_recoveries;
+    QList<box::Recovery> m_recoveries;
 };

@@ -1,5 +1,7 @@
 #include "support/tcp_proxy.h"
 
+#include <QElapsedTimer>
+
 TcpProxy::TcpProxy(quint16 targetPort, QObject *parent)
     : QObject(parent)
     , m_targetPort(targetPort)
@@ -40,6 +42,14 @@ void TcpProxy::stall()
 void TcpProxy::relay(QTcpSocket *client)
 {
     ++m_accepted;
+    QElapsedTimer now;
+    now.start();
+    m_acceptTimes << now.msecsSinceReference();
+    if (m_dropping) {
+        client->abort();
+        client->deleteLater();
+        return;
+    }
     auto *upstream = new QTcpSocket(this);
     client->setParent(this);
     m_sockets << client << upstream;

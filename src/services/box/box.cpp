@@ -193,24 +193,31 @@ void Box::replay()
         throw BoxError(UserText("errorBoxDamagedFrame", {error.text(), UserText::verbatim(m_name), UserText::verbatim(m_path),
                                                          UserText::number(error.offset)}));
     }
-    if (!result.damaged && result.skipped.empty())
+    if (result.damaged.empty() && result.skipped.empty())
         return;
 
     // Nothing is cut or rewritten before the whole damaged file is safe beside it.
-    const qint64 firstDamage = result.skipped.empty() ? result.validEnd : result.skipped.front();
+    const qint64 firstDamage = result.firstDamage(bytes.size());
     const QString copy = keepDamagedCopy(bytes);
-    m_recovery = Recovery{firstDamage, copy};
-    std::fprintf(stderr, "Recovering corrupted box. Box \"%s\" (%s) is damaged at byte %lld; the damaged file was "
-                         "copied to %s.\n",
-                 qPrintable(m_name), qPrintable(m_path), static_cast<long long>(firstDamage), qPrintable(copy));
+    m_recovery = Recovery{m_name, firstDamage, int(result.damaged.size() + result.skipped.size()),
+                          result.readAfterDamage, copy};
+    std::fprintf(stderr,
+                 "Recovering corrupted box. Box \"%s\" (%s) is damaged at byte %lld: %d entries could not be read, "
+                 "%d later entries were kept; the damaged file was copied to %s.\n",
+                 qPrintable(m_name), qPrintable(m_path), static_cast<long long>(firstDamage), m_recovery->unreadable,
+                 m_recovery->laterKept, qPrintable(copy));
     std::fflush(stderr);
-    if (result.damaged) {
-        if (::ftruncate(m_writeFd, off_t(result.validEnd)) != 0 || ::fdatasync(m_writeFd) != 0)
+    // A damaged tail is cut off where it begins: the next write starts there.
+    const bool damagedTail = !result.damaged.empty() && result.damaged.back().end == bytes.size();
+    if (damagedTail) {
+        const qint64 tail = result.damaged.back().start;
+        if (::ftruncate(m_writeFd, off_t(tail)) != 0 || ::fdatasync(m_writeFd) != 0)
             throw BoxError(describe("errorBoxCutTail", m_path));
-        m_writePos = result.validEnd;
+        m_writePos = tail;
     }
-    if (!result.skipped.empty()) {
-        // Skipped frames back no entry: rewriting the file without them keeps the next start quiet.
+    if (result.damaged.size() > (damagedTail ? 1u : 0u) || !result.skipped.empty()) {
+        // Damage before the end and skipped frames back no entry: rewriting the file with only its live
+        // frames keeps the next start quiet.
         m_staleCount += int(result.skipped.size());
         try {
             compact();

@@ -39,10 +39,14 @@ using Key = std::variant<quint32, QString>;
 // The number held by an integer or real value, or none for any other kind.
 [[nodiscard]] std::optional<double> numberOf(const Value &value);
 
-// What opening a box repaired: where the first damaged frame lay and where the whole damaged file was
-// copied before anything was changed.
+// What opening a box repaired: which box, where the first damage lay, how many entries could not be read
+// (a damaged stretch of the file counts as one), how many entries after the first damage were read and
+// kept, and where the whole damaged file was copied before anything was changed.
 struct Recovery {
+    QString boxName;
     qint64 offset = 0;
+    int unreadable = 0;
+    int laterKept = 0;
     QString copyPath;
 };
 
@@ -89,8 +93,8 @@ private:
 
     Box(QString directory, QString name);
     void openFiles();
-    // Replays the file into memory; a damaged file is copied aside, then cut after its last valid frame
-    // and rewritten without frames that were skipped.
+    // Replays the file into memory; a damaged file is copied aside, then its damaged tail is cut off and
+    // it is rewritten without damage and skipped frames before that.
     void replay();
     [[nodiscard]] QString keepDamagedCopy(const QByteArray &bytes) const;
     // Reopens the file and replays it: memory and write position follow what is on disk.

@@ -1,5 +1,6 @@
 #include "services/box/frame_codec.h"
 
+#include <algorithm>
 #include <cstring>
 #include <zlib.h>
 
@@ -150,7 +151,30 @@ std::optional<Frame> decodeFrame(const char *frame, qint64 length, qint64 offset
     return decoded;
 }
 
+// The length of the whole frame with a matching checksum that begins at `offset`, or 0 when none does.
+qint64 wholeFrameAt(const char *data, qint64 total, qint64 offset)
+{
+    const qint64 remaining = total - offset;
+    if (remaining < 4)
+        return 0;
+    const qint64 length = getU32(data + offset);
+    if (length < 8 || length > remaining)
+        return 0;
+    const char *frame = data + offset;
+    return crcOf(frame, length - 4) == getU32(frame + length - 4) ? length : 0;
+}
+
 } // namespace
+
+qint64 ReplayResult::firstDamage(qint64 size) const
+{
+    qint64 first = size;
+    if (!damaged.empty())
+        first = damaged.front().start;
+    if (!skipped.empty())
+        first = std::min(first, skipped.front());
+    return first;
+}
 
 QByteArray encodeFrame(const Key &key, const std::optional<Value> &value)
 {
@@ -182,24 +206,25 @@ ReplayResult replayFrames(const QByteArray &bytes, const std::function<void(Fram
     ReplayResult result;
     qint64 offset = 0;
     while (offset < total) {
-        const qint64 remaining = total - offset;
-        if (remaining < 4)
-            break;
-        const qint64 length = getU32(data + offset);
-        if (length < 8 || length > remaining)
-            break;
-        const char *frame = data + offset;
-        if (crcOf(frame, length - 4) != getU32(frame + length - 4))
-            break;
-        std::optional<Frame> decoded = decodeFrame(frame, length, offset);
-        if (decoded)
+        const qint64 length = wholeFrameAt(data, total, offset);
+        if (length == 0) {
+            qint64 next = offset + 1;
+            while (next < total && wholeFrameAt(data, total, next) == 0)
+                ++next;
+            result.damaged.push_back({offset, next});
+            offset = next;
+            continue;
+        }
+        std::optional<Frame> decoded = decodeFrame(data + offset, length, offset);
+        const bool afterDamage = !result.damaged.empty() || !result.skipped.empty();
+        if (decoded) {
             onFrame(std::move(*decoded));
-        else
+            result.readAfterDamage += afterDamage;
+        } else {
             result.skipped.push_back(offset);
+        }
         offset += length;
     }
-    result.validEnd = offset;
-    result.damaged = offset < total;
     return result;
 }
 

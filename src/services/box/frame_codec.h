@@ -32,18 +32,29 @@ public:
     qint64 offset;
 };
 
-// Result of replaying a log: where the valid frames end, whether a damaged tail follows, and the offsets
-// of frames that were skipped because their key or value does not fit its layout.
-struct ReplayResult {
-    qint64 validEnd = 0;
-    bool damaged = false;
-    std::vector<qint64> skipped;
+// Bytes of the log that hold no whole frame: from where a frame's length or checksum is wrong up to the next
+// whole frame, or to the end of the log.
+struct DamagedStretch {
+    qint64 start = 0;
+    qint64 end = 0;
 };
 
-// Replays `bytes` from offset 0, calling `onFrame` for each valid frame, and stops at the first frame
-// whose length or checksum is wrong. A frame with a valid checksum whose key or value does not fit its
-// layout is skipped: its length can be trusted, so the frames after it are read. Throws FrameError for a
-// checksummed frame with an unknown key kind or value type.
+// Result of replaying a log: its damaged stretches, the offsets of frames that were skipped because their
+// key or value does not fit its layout, and how many valid frames were read after the first of either.
+struct ReplayResult {
+    std::vector<DamagedStretch> damaged;
+    std::vector<qint64> skipped;
+    int readAfterDamage = 0;
+
+    // Where the first damaged stretch or skipped frame begins; the log's size when there is none.
+    [[nodiscard]] qint64 firstDamage(qint64 size) const;
+};
+
+// Replays `bytes` from offset 0, calling `onFrame` for each valid frame. Where a frame's length or checksum
+// is wrong, reading goes on at the next offset where a whole frame with a matching checksum begins (a
+// CRC-32 that matches by chance is a one in four billion event). A frame with a valid checksum whose key or
+// value does not fit its layout is skipped: its length can be trusted, so the frames after it are read.
+// Throws FrameError for a checksummed frame with an unknown key kind or value type.
 ReplayResult replayFrames(const QByteArray &bytes, const std::function<void(Frame &&)> &onFrame);
 
 } // namespace box
