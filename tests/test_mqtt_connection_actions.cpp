@@ -66,7 +66,7 @@ private slots:
         // The scope's own actions, but with a message store that counts its resets.
         m_actions = std::make_unique<ConnectionActions>(
             *m_scope->connections(), *m_scope->activeProfileId(), *m_scope->subscriptions(), **m_storage,
-            *m_scope->mqttService(), [this] { ++m_resets; });
+            *m_scope->mqttService(), [this] { ++m_resets; }, m_scope->textLookup());
         m_prefix = QUuid::createUuid().toString(QUuid::Id128).left(10) + "/";
     }
 
