@@ -311,6 +311,59 @@ private slots:
         QTRY_COMPARE(textsOf(ui.items(QStringLiteral("panelTopic"))), QStringList{QStringLiteral("two")});
     }
 
+    // In the latest mode the one card is replaced in place under live traffic: after every flush it stands whole, at
+    // the same place, showing the newest payload; it never slides in again. Both the panel view's card and the compact
+    // card of a busy topic in the tree's right panel.
+    void latestCardStaysInPlaceUnderAStream_data()
+    {
+        QTest::addColumn<bool>("panels");
+        QTest::addColumn<QString>("cardName");
+        QTest::addColumn<QString>("textName");
+        QTest::newRow("panel view") << true << "messagePanel" << "panelText";
+        QTest::newRow("tree's right panel") << false << "messageRow" << "messageRowText";
+    }
+
+    void latestCardStaysInPlaceUnderAStream()
+    {
+        QFETCH(bool, panels);
+        QFETCH(QString, cardName);
+        QFETCH(QString, textName);
+        const ConnectionProfile profile = profileWith(QStringLiteral("Local"), {QStringLiteral("#")});
+        WorkspaceFixture ui([&](StorageService &storage) {
+            storing(profile, panels ? Settings::ViewMode::list : Settings::ViewMode::tree)(storage);
+            blockingWait(storage.setMsgDisplayMode(QStringLiteral("latest")));
+        });
+        ui.openWorkspace(profile.id);
+        ui.deliver(QStringLiteral("busy"), "0");
+        if (!panels) {
+            QTRY_VERIFY(ui.treeRow(QStringLiteral("busy")));
+            ui.click(ui.treeRow(QStringLiteral("busy")));
+        }
+        QTRY_COMPARE(textsOf(ui.items(textName)), QStringList{QStringLiteral("0")});
+        ui.settle();
+        const QPointer<QQuickItem> card = ui.item(cardName);
+        // The card's entrance wrapper: the space the card takes on screen.
+        const QPointer<QQuickItem> shown = card->parentItem()->parentItem();
+        const QPointF place = card->mapToScene(QPointF());
+
+        for (int i = 1; i <= 12; ++i) {
+            const QString payload = QString::number(i);
+            ui.deliver(i % 3 ? QStringLiteral("busy") : QStringLiteral("other"), payload.toLatin1());
+            if (i % 3 == 0 && !panels)
+                continue; // another topic: the selected topic's card does not change
+            QTRY_COMPARE(textsOf(ui.items(textName)), QStringList{payload});
+            // Twice within the 100 ms until the next flush: right after the change and half-way.
+            for (int look = 0; look < 2; ++look) {
+                const QList<QQuickItem *> cards = ui.items(cardName);
+                QCOMPARE(cards.size(), 1);
+                QVERIFY2(card && shown && cards.constFirst() == card, "the card was made anew");
+                QCOMPARE(shown->height(), card->height());
+                QCOMPARE(card->mapToScene(QPointF()), place);
+                QTest::qWait(50);
+            }
+        }
+    }
+
     // Under a flood the stream stays at its top: the newest card is the first in view, shown whole, whether the
     // arrivals came one by one (and slid in) or as a burst.
     void theStreamShowsItsNewestCardsUnderAFlood()
