@@ -11,6 +11,7 @@
 #include "support/workspace_fixture.h"
 #include "services/mqtt_error.h"
 #include "widgets/subtree_deletion.h"
+#include "widgets/topic_tree_model.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -48,6 +49,9 @@ quint16 closedPort()
     server.listen(QHostAddress::LocalHost);
     return server.serverPort();
 }
+
+// Runs of topics s<first>..s<last>, each delivered in one flush.
+using Arrivals = QList<std::pair<int, int>>;
 
 QString textOf(const QQuickItem *item)
 {
@@ -237,6 +241,83 @@ private slots:
         ui.key(Qt::Key_Escape);
         QTRY_COMPARE(ui.treeNames().size(), 2);
         QCOMPARE(ui.scope().topicFilter()->value(), QString());
+    }
+
+    // Another client clears a retained topic: the tree is built anew without it, and the rows in view stay where they
+    // are on screen, whether the cleared topic lay below the view, above it or in it, and also when the rebuild sorts
+    // the rows in view among the others (they came in after the rest and were appended).
+    void clearingARetainedTopicKeepsTheRowsInView_data()
+    {
+        QTest::addColumn<Arrivals>("arrivals");
+        QTest::addColumn<QString>("firstInView"); // empty: the top of the tree, under the root row
+        QTest::addColumn<QString>("cleared");
+        const Arrivals sorted{{0, 149}, {150, 299}};
+        const Arrivals appended{{0, 129}, {180, 299}, {130, 179}};
+        QTest::newRow("below the view") << sorted << "s135" << "s290";
+        QTest::newRow("above the view") << sorted << "s135" << "s009";
+        QTest::newRow("the first row in view") << sorted << "s135" << "s135";
+        QTest::newRow("rows in view sorted anew") << appended << "s135" << "s290";
+        QTest::newRow("rows in view sorted anew, above") << appended << "s135" << "s009";
+        QTest::newRow("top of the tree, rows sorted anew") << appended << "" << "s290";
+    }
+
+    void clearingARetainedTopicKeepsTheRowsInView()
+    {
+        QFETCH(Arrivals, arrivals);
+        QFETCH(QString, firstInView);
+        QFETCH(QString, cleared);
+        const ConnectionProfile profile = profileWith(QStringLiteral("Local"), {QStringLiteral("#")});
+        WorkspaceFixture ui(storing(profile));
+        ui.openWorkspace(profile.id);
+        for (const auto &[first, last] : arrivals) {
+            for (int i = first; i <= last; ++i) {
+                auto record = std::make_shared<MqttMessageRecord>();
+                record->topic = QStringLiteral("s%1").arg(i, 3, 10, QLatin1Char('0'));
+                record->payload = "retained";
+                record->retain = true;
+                record->time = QDateTime::currentDateTime();
+                ui.scope().messages()->onMessage(record);
+            }
+            ui.scope().messages()->flush();
+        }
+        QTRY_COMPARE(textOf(ui.item(QStringLiteral("rootRowCounts"))), QStringLiteral("300 · 300"));
+
+        QQuickItem *list = ui.item(QStringLiteral("topicTree"));
+        // The rows in view, top to bottom, each with where it is on screen.
+        const auto rowsInView = [&] {
+            QList<std::pair<QString, qreal>> shown;
+            for (QQuickItem *row : ui.treeRows()) {
+                const QRectF area = row->mapRectToItem(list, QRectF(0, 0, row->width(), row->height()));
+                if (area.bottom() > 0.5 && area.top() < list->height() - 0.5)
+                    shown.append({row->property("row").value<QObject *>()->property("path").toString(), area.top()});
+            }
+            return shown;
+        };
+        if (!firstInView.isEmpty()) {
+            const auto *rows = list->property("model").value<QAbstractItemModel *>();
+            const QModelIndexList scrolledTo
+                = rows->match(rows->index(0, 0), TopicTreeModel::PathRole, firstInView, 1, Qt::MatchExactly);
+            QCOMPARE(scrolledTo.size(), 1);
+            ui.evaluate(list,
+                        QStringLiteral("positionViewAtIndex(%1, ListView.Beginning)").arg(scrolledTo.constFirst().row()));
+            QTRY_COMPARE(rowsInView().value(0).first, firstInView);
+        }
+        ui.settle();
+        auto before = rowsInView();
+        QVERIFY(before.size() > 10);
+
+        ui.deliver(cleared, QByteArray(), 0, true);
+        QTRY_COMPARE(textOf(ui.item(QStringLiteral("rootRowCounts"))), QStringLiteral("299 · 299"));
+        ui.settle();
+        // The first row in view that stays is where it was.
+        before.removeIf([&](const auto &row) { return row.first == cleared; });
+        const auto after = rowsInView();
+        QVERIFY2(after.contains(before.constFirst()),
+                 qPrintable(QStringLiteral("%1 was at %2, now in view from %3 at %4")
+                                .arg(before.constFirst().first)
+                                .arg(before.constFirst().second)
+                                .arg(after.value(0).first)
+                                .arg(after.value(0).second)));
     }
 
     void rowsFlashForFreshMessagesUnlessTheStyleIsOff_data()
