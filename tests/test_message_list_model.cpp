@@ -52,8 +52,8 @@ QList<RowKey> firstRecords(const List *list, qsizetype limit)
     return rows;
 }
 
-// A copy of the rows kept only from insertions and removals: it equals the model's rows exactly when the model reported
-// every change that way.
+// A copy of the rows kept only from insertions, removals and changes: it equals the model's rows exactly when the model
+// reported every change.
 class ShadowRows : public QObject
 {
 public:
@@ -66,6 +66,11 @@ public:
                 });
         connect(&model, &QAbstractItemModel::rowsRemoved, this,
                 [this](const QModelIndex &, int first, int last) { rows.remove(first, last - first + 1); });
+        connect(&model, &QAbstractItemModel::dataChanged, this,
+                [this, &model](const QModelIndex &topLeft, const QModelIndex &bottomRight) {
+                    for (int i = topLeft.row(); i <= bottomRight.row(); ++i)
+                        rows[i] = rowKey(model, i);
+                });
         connect(&model, &QAbstractItemModel::modelReset, this, [this, &model] { rows = allRows(model); });
     }
 
@@ -220,7 +225,8 @@ private slots:
         QCOMPARE(model.data(model.index(1), MessageListModel::EnteringRole), false);
     }
 
-    // The latest mode shows the newest record of any topic, changing topic as messages arrive.
+    // The latest mode shows the newest record of any topic, changing topic as messages arrive. The one row is replaced
+    // in place, so its delegate stays and never enters again.
     void latestModeFollowsNewestRecord()
     {
         TreeFixture f;
@@ -229,11 +235,19 @@ private slots:
         model.setLatest(true);
         f.publish({"a", "b"}, 1000);
         QCOMPARE(allRows(model), (QList<RowKey>{{"b", 1000}}));
+        QCOMPARE(model.data(model.index(0), MessageListModel::EnteringRole), false);
+
+        Spies spies(model);
         f.publish({"a"}, 2000);
         QCOMPARE(allRows(model), (QList<RowKey>{{"a", 2000}}));
         f.remove("a");
         QCOMPARE(allRows(model), (QList<RowKey>{{"b", 1000}}));
         QCOMPARE(model.totalCount(), 1);
+        QCOMPARE(spies.changed.count(), 2);
+        for (const QList<QVariant> &change : spies.changed)
+            QCOMPARE((std::pair{change[0].toModelIndex().row(), change[1].toModelIndex().row()}), (std::pair{0, 0}));
+        QCOMPARE(spies.inserted.count() + spies.removed.count() + spies.reset.count(), 0);
+        QCOMPARE(model.data(model.index(0), MessageListModel::EnteringRole), false);
     }
 
     // The topic's records follow the selection; flushes that leave the topic alone are not reported.

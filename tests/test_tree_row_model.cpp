@@ -103,12 +103,32 @@ class TreeRowModelTest : public QObject
 
 private slots:
     // A random sequence of flushes, removals, expansions, collapses, taps, filters and deletions, checked
-    // by the model tester and by a copy of the rows kept from the change signals alone.
+    // by the model tester and by a copy of the rows kept from the change signals alone. Every insertion, removal and
+    // move comes between rearranging and rearranged, when rowOf already finds each row.
     void randomSequenceReportsEveryChange()
     {
         ModelFixture f;
         QAbstractItemModelTester tester(&f.model, QAbstractItemModelTester::FailureReportingMode::QtTest);
         ShadowRows shadow(f.model);
+        bool rearranging = false;
+        int outside = 0; // row signals outside a rearrangement, or rearrangements nested or unbalanced
+        int misplaced = 0; // rows that rowOf did not find where they are when the rearrangement ended
+        int rearrangements = 0;
+        connect(&f.model, &TopicTreeModel::rearranging, this, [&] {
+            outside += rearranging;
+            rearranging = true;
+        });
+        connect(&f.model, &TopicTreeModel::rearranged, this, [&] {
+            outside += !rearranging;
+            rearranging = false;
+            ++rearrangements;
+            const QStringList shown = paths(f.model);
+            for (int i = 0; i < shown.size(); ++i)
+                misplaced += f.model.rowOf(shown[i]) != i;
+        });
+        for (auto signal : {&QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved})
+            connect(&f.model, signal, this, [&] { outside += !rearranging; });
+        connect(&f.model, &QAbstractItemModel::rowsMoved, this, [&] { outside += !rearranging; });
         QSignalSpy resets(&f.model, &QAbstractItemModel::modelReset);
         QSignalSpy moves(&f.model, &QAbstractItemModel::rowsMoved);
         QRandomGenerator random(7);
@@ -152,6 +172,9 @@ private slots:
             }
             QCOMPARE(shadow.rows, allRows(f.model));
         }
+        QCOMPARE(outside, 0);
+        QCOMPARE(misplaced, 0);
+        QVERIFY(rearrangements > 100);
         QVERIFY(flushes > 750);
         QVERIFY(f.model.rowCount() > 0);
         // Surviving rows that a full build sorts anew move; nothing resets.

@@ -11,6 +11,7 @@
 #include "support/workspace_fixture.h"
 #include "services/mqtt_error.h"
 #include "widgets/subtree_deletion.h"
+#include "widgets/topic_tree_model.h"
 
 #include <QAccessible>
 #include <QClipboard>
@@ -49,6 +50,9 @@ quint16 closedPort()
     server.listen(QHostAddress::LocalHost);
     return server.serverPort();
 }
+
+// Runs of topics s<first>..s<last>, each delivered in one flush.
+using Arrivals = QList<std::pair<int, int>>;
 
 QString textOf(const QQuickItem *item)
 {
@@ -299,6 +303,83 @@ private slots:
         QCOMPARE(ui.scope().topicFilter()->value(), QString());
     }
 
+    // Another client clears a retained topic: the tree is built anew without it, and the rows in view stay where they
+    // are on screen, whether the cleared topic lay below the view, above it or in it, and also when the rebuild sorts
+    // the rows in view among the others (they came in after the rest and were appended).
+    void clearingARetainedTopicKeepsTheRowsInView_data()
+    {
+        QTest::addColumn<Arrivals>("arrivals");
+        QTest::addColumn<QString>("firstInView"); // empty: the top of the tree, under the root row
+        QTest::addColumn<QString>("cleared");
+        const Arrivals sorted{{0, 149}, {150, 299}};
+        const Arrivals appended{{0, 129}, {180, 299}, {130, 179}};
+        QTest::newRow("below the view") << sorted << "s135" << "s290";
+        QTest::newRow("above the view") << sorted << "s135" << "s009";
+        QTest::newRow("the first row in view") << sorted << "s135" << "s135";
+        QTest::newRow("rows in view sorted anew") << appended << "s135" << "s290";
+        QTest::newRow("rows in view sorted anew, above") << appended << "s135" << "s009";
+        QTest::newRow("top of the tree, rows sorted anew") << appended << "" << "s290";
+    }
+
+    void clearingARetainedTopicKeepsTheRowsInView()
+    {
+        QFETCH(Arrivals, arrivals);
+        QFETCH(QString, firstInView);
+        QFETCH(QString, cleared);
+        const ConnectionProfile profile = profileWith(QStringLiteral("Local"), {QStringLiteral("#")});
+        WorkspaceFixture ui(storing(profile));
+        ui.openWorkspace(profile.id);
+        for (const auto &[first, last] : arrivals) {
+            for (int i = first; i <= last; ++i) {
+                auto record = std::make_shared<MqttMessageRecord>();
+                record->topic = QStringLiteral("s%1").arg(i, 3, 10, QLatin1Char('0'));
+                record->payload = "retained";
+                record->retain = true;
+                record->time = QDateTime::currentDateTime();
+                ui.scope().messages()->onMessage(record);
+            }
+            ui.scope().messages()->flush();
+        }
+        QTRY_COMPARE(textOf(ui.item(QStringLiteral("rootRowCounts"))), QStringLiteral("300 · 300"));
+
+        QQuickItem *list = ui.item(QStringLiteral("topicTree"));
+        // The rows in view, top to bottom, each with where it is on screen.
+        const auto rowsInView = [&] {
+            QList<std::pair<QString, qreal>> shown;
+            for (QQuickItem *row : ui.treeRows()) {
+                const QRectF area = row->mapRectToItem(list, QRectF(0, 0, row->width(), row->height()));
+                if (area.bottom() > 0.5 && area.top() < list->height() - 0.5)
+                    shown.append({row->property("row").value<QObject *>()->property("path").toString(), area.top()});
+            }
+            return shown;
+        };
+        if (!firstInView.isEmpty()) {
+            const auto *rows = list->property("model").value<QAbstractItemModel *>();
+            const QModelIndexList scrolledTo
+                = rows->match(rows->index(0, 0), TopicTreeModel::PathRole, firstInView, 1, Qt::MatchExactly);
+            QCOMPARE(scrolledTo.size(), 1);
+            ui.evaluate(list,
+                        QStringLiteral("positionViewAtIndex(%1, ListView.Beginning)").arg(scrolledTo.constFirst().row()));
+            QTRY_COMPARE(rowsInView().value(0).first, firstInView);
+        }
+        ui.settle();
+        auto before = rowsInView();
+        QVERIFY(before.size() > 10);
+
+        ui.deliver(cleared, QByteArray(), 0, true);
+        QTRY_COMPARE(textOf(ui.item(QStringLiteral("rootRowCounts"))), QStringLiteral("299 · 299"));
+        ui.settle();
+        // The first row in view that stays is where it was.
+        before.removeIf([&](const auto &row) { return row.first == cleared; });
+        const auto after = rowsInView();
+        QVERIFY2(after.contains(before.constFirst()),
+                 qPrintable(QStringLiteral("%1 was at %2, now in view from %3 at %4")
+                                .arg(before.constFirst().first)
+                                .arg(before.constFirst().second)
+                                .arg(after.value(0).first)
+                                .arg(after.value(0).second)));
+    }
+
     void rowsFlashForFreshMessagesUnlessTheStyleIsOff_data()
     {
         QTest::addColumn<QString>("style");
@@ -369,6 +450,59 @@ private slots:
         QTRY_COMPARE(textsOf(ui.items(QStringLiteral("panelTopic"))), QStringList{QStringLiteral("one")});
         ui.deliver(QStringLiteral("two"), "2", 2, true);
         QTRY_COMPARE(textsOf(ui.items(QStringLiteral("panelTopic"))), QStringList{QStringLiteral("two")});
+    }
+
+    // In the latest mode the one card is replaced in place under live traffic: after every flush it stands whole, at
+    // the same place, showing the newest payload; it never slides in again. Both the panel view's card and the compact
+    // card of a busy topic in the tree's right panel.
+    void latestCardStaysInPlaceUnderAStream_data()
+    {
+        QTest::addColumn<bool>("panels");
+        QTest::addColumn<QString>("cardName");
+        QTest::addColumn<QString>("textName");
+        QTest::newRow("panel view") << true << "messagePanel" << "panelText";
+        QTest::newRow("tree's right panel") << false << "messageRow" << "messageRowText";
+    }
+
+    void latestCardStaysInPlaceUnderAStream()
+    {
+        QFETCH(bool, panels);
+        QFETCH(QString, cardName);
+        QFETCH(QString, textName);
+        const ConnectionProfile profile = profileWith(QStringLiteral("Local"), {QStringLiteral("#")});
+        WorkspaceFixture ui([&](StorageService &storage) {
+            storing(profile, panels ? Settings::ViewMode::list : Settings::ViewMode::tree)(storage);
+            blockingWait(storage.setMsgDisplayMode(QStringLiteral("latest")));
+        });
+        ui.openWorkspace(profile.id);
+        ui.deliver(QStringLiteral("busy"), "0");
+        if (!panels) {
+            QTRY_VERIFY(ui.treeRow(QStringLiteral("busy")));
+            ui.click(ui.treeRow(QStringLiteral("busy")));
+        }
+        QTRY_COMPARE(textsOf(ui.items(textName)), QStringList{QStringLiteral("0")});
+        ui.settle();
+        const QPointer<QQuickItem> card = ui.item(cardName);
+        // The card's entrance wrapper: the space the card takes on screen.
+        const QPointer<QQuickItem> shown = card->parentItem()->parentItem();
+        const QPointF place = card->mapToScene(QPointF());
+
+        for (int i = 1; i <= 12; ++i) {
+            const QString payload = QString::number(i);
+            ui.deliver(i % 3 ? QStringLiteral("busy") : QStringLiteral("other"), payload.toLatin1());
+            if (i % 3 == 0 && !panels)
+                continue; // another topic: the selected topic's card does not change
+            QTRY_COMPARE(textsOf(ui.items(textName)), QStringList{payload});
+            // Twice within the 100 ms until the next flush: right after the change and half-way.
+            for (int look = 0; look < 2; ++look) {
+                const QList<QQuickItem *> cards = ui.items(cardName);
+                QCOMPARE(cards.size(), 1);
+                QVERIFY2(card && shown && cards.constFirst() == card, "the card was made anew");
+                QCOMPARE(shown->height(), card->height());
+                QCOMPARE(card->mapToScene(QPointF()), place);
+                QTest::qWait(50);
+            }
+        }
     }
 
     // Under a flood the stream stays at its top: the newest card is the first in view, shown whole, whether the

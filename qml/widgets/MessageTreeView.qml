@@ -97,6 +97,11 @@ Item {
                 Accessible.name: view.hostPort.length > 0 ? view.hostPort : App.texts.messages
                 ScrollBar.vertical: ScrollBar {}
 
+                TreeRowsKeeper {
+                    listView: list
+                    rowModel: rows
+                }
+
                 header: RootRow {
                     width: ListView.view.width
                     visible: view.hostPort.length > 0

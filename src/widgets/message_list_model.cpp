@@ -171,6 +171,20 @@ void MessageListModel::update(bool entering)
         return m_rows[std::size_t(row)].record == *shown[std::size_t(i)];
     };
 
+    // The latest mode's one card shows whichever record is newest: a newer one takes its place in the same delegate,
+    // which neither leaves nor enters.
+    if (m_latest) {
+        entering = false;
+        if (m_rows.size() == 1 && size == 1) {
+            if (!same(0, 0)) {
+                m_rows.front() = Row{*shown.front(), -1};
+                emit dataChanged(index(0), index(0));
+            }
+            setTotalCount(total);
+            return;
+        }
+    }
+
     // The usual flush: records came in at the top, the oldest went at the bottom.
     qsizetype added = 0;
     if (!m_rows.empty()) {

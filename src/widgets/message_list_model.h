@@ -11,8 +11,8 @@
 
 // The cards of the panel view: the store's records of all topics, newest first, up to 5000, or only the newest one in
 // the latest mode. Rows are keyed by their record: a flush inserts the records that arrived at the top and removes the
-// dropped ones where they were, so delegates keep their identity and only rows of new records enter; nothing short of a
-// change of source resets the model.
+// dropped ones where they were, so delegates keep their identity and only rows of new records enter; in the latest mode
+// a newer record replaces the one row in place. Nothing short of a change of source resets the model.
 class MessageListModel : public QAbstractListModel
 {
     Q_OBJECT
@@ -47,7 +47,7 @@ public:
         // Whether the formatted payload goes on after the text role.
         TextCutRole,
         // Whether the row's record arrived with the last few updates (less than 300 ms ago): its delegate plays the
-        // entrance. Rows shown when the model was filled never enter.
+        // entrance. Rows shown when the model was filled never enter, nor does the latest mode's one row.
         EnteringRole,
     };
     Q_ENUM(Role)

@@ -145,7 +145,7 @@ void TopicTreeModel::setSelectedPath(const QString &path)
 {
     if (path == m_selectedPath && path.isNull() == m_selectedPath.isNull())
         return;
-    std::vector<int> rows{rowOf(m_selectedPath), rowOf(path)};
+    std::vector<int> rows{m_selectedPath.isNull() ? -1 : rowOf(m_selectedPath), path.isNull() ? -1 : rowOf(path)};
     m_selectedPath = path;
     rows.erase(std::remove(rows.begin(), rows.end(), -1), rows.end());
     reportRows(std::move(rows), kSelectionRoles);
@@ -265,6 +265,9 @@ void TopicTreeModel::relayout(const RowChanged &changed)
     std::size_t tail = 0;
     while (tail < oldSize - head && tail < newSize - head && samePath(oldSize - 1 - tail, newSize - 1 - tail))
         ++tail;
+    const bool rearranges = head < oldSize || head < newSize;
+    if (rearranges)
+        emit rearranging();
 
     // previous[i]: the node that showed next[i]'s path before, or nullptr for a new row.
     std::vector<const detail::TopicNode *> previous(newSize, nullptr);
@@ -345,6 +348,8 @@ void TopicTreeModel::relayout(const RowChanged &changed)
     }
     for (auto &[roles, rows] : changedRows)
         reportRows(std::move(rows), *roles);
+    if (rearranges)
+        emit rearranged();
 }
 
 // The rows from `first` on are the survivors of a relayout, `targets` their new indices in the same order. Rows that
@@ -455,7 +460,7 @@ bool TopicTreeModel::isShown(const detail::TopicNode *node) const
 
 int TopicTreeModel::rowOf(const QString &path) const
 {
-    if (path.isNull() || !m_cache.root())
+    if (!m_cache.root())
         return -1;
     const detail::TopicNode *node = detail::findNode(*m_cache.root(), path);
     return node && isShown(node) ? node->row : -1;

@@ -76,6 +76,8 @@ public:
     void setPreviewFormat(int format);
 
     [[nodiscard]] Q_INVOKABLE bool isExpanded(const QString &path) const { return m_expanded.contains(path); }
+    // The row showing `path`, or -1 when none does.
+    [[nodiscard]] Q_INVOKABLE int rowOf(const QString &path) const;
     Q_INVOKABLE void setExpanded(const QString &path, bool expanded);
     // A tap on a row: selects its path, then expands or collapses it when it has children.
     Q_INVOKABLE void tap(const QString &path);
@@ -88,6 +90,10 @@ signals:
     void rootChanged();
     void countChanged();
     void previewFormatChanged();
+    // Around every change of the row sequence (rows inserted, removed or moved, the rows in view among them), so that
+    // a view can keep the rows it shows where they are on screen.
+    void rearranging();
+    void rearranged();
 
 private:
     // The roles a row showing `next` (in place of `previous`, the same node unless the tree was rebuilt) must report as
@@ -100,7 +106,6 @@ private:
     void moveRows(std::size_t first, const std::vector<std::size_t> &targets);
     void reportRows(std::vector<int> rows, const QList<int> &roles);
     [[nodiscard]] bool isShown(const detail::TopicNode *node) const;
-    [[nodiscard]] int rowOf(const QString &path) const;
 
     QPointer<MessagesNotifier> m_messages;
     QPointer<TopicFilterNotifier> m_topicFilter;
