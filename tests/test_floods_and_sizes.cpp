@@ -9,6 +9,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QQuickWindow>
 #include <QQmlExtensionPlugin>
 #include <QTemporaryDir>
 
@@ -67,6 +68,22 @@ struct Arrivals {
     QList<qsizetype> sizes;
     std::weak_ptr<const MqttMessageRecord> huge;
 };
+
+// How long the window takes to answer a click on `item`: from the press to the end of the frame that follows it; -1
+// when no frame came within a minute.
+qint64 answerMs(WorkspaceFixture &ui, QQuickItem *item)
+{
+    bool swapped = false;
+    const QMetaObject::Connection frames = QObject::connect(
+        ui.window(), &QQuickWindow::frameSwapped, ui.window(), [&] { swapped = true; }, Qt::QueuedConnection);
+    QElapsedTimer clock;
+    clock.start();
+    ui.click(item);
+    ui.window()->update();
+    const bool answered = QTest::qWaitFor([&] { return swapped; }, 60000);
+    QObject::disconnect(frames);
+    return answered ? clock.elapsed() : -1;
+}
 
 } // namespace
 
@@ -178,6 +195,51 @@ private slots:
         QVERIFY2(shown - baseline >= 100, "the payloads were not held");
         if (measuresHold())
             QVERIFY2(closed - baseline < 64, "the payloads' memory was not given back");
+    }
+
+    // A huge payload on screen leaves the window answering clicks at once, in every display format, in the tree's
+    // right panel and in the panels. The payload is a JSON document holding one long string, as a picture sent as text
+    // would be: its JSON form cannot be judged from the first lines alone.
+    void hugePayloadsLeaveClicksAnswered_data()
+    {
+        QTest::addColumn<qsizetype>("size");
+        QTest::newRow("10 MiB") << (qsizetype(10) << 20);
+        QTest::newRow("100 MiB") << (qsizetype(100) << 20);
+    }
+
+    void hugePayloadsLeaveClicksAnswered()
+    {
+        QFETCH(qsizetype, size);
+        // Generous for a loaded machine; bench_workspace_view measures the frames themselves.
+        const qint64 bound = measuresHold() ? 400 : 4000;
+        const ConnectionProfile profile = profileFor(test_broker::tcpPort(), QStringLiteral("Huge"), QStringLiteral("#"));
+        WorkspaceFixture ui(storing(profile));
+        ui.openWorkspace(profile.id);
+        const QByteArray head = "{\"image\": \"";
+        ui.deliver(QStringLiteral("camera/shot"), head + QByteArray(size - head.size() - 2, 'A') + "\"}");
+        QTRY_VERIFY(ui.treeRow(QStringLiteral("camera")) != nullptr);
+        ui.click(ui.treeRow(QStringLiteral("camera")));
+        QTRY_VERIFY(ui.treeRow(QStringLiteral("camera/shot")) != nullptr);
+        ui.settle();
+
+        QStringList slow;
+        const auto answer = [&](const QString &what, QQuickItem *item) {
+            const qint64 ms = answerMs(ui, item);
+            qInfo("%s: %lld ms", qPrintable(what), ms);
+            if (ms < 0 || ms > bound)
+                slow.append(QStringLiteral("%1 %2 ms").arg(what).arg(ms));
+            ui.settle();
+        };
+        answer(QStringLiteral("selecting the topic"), ui.treeRow(QStringLiteral("camera/shot")));
+        QCOMPARE(ui.items(QStringLiteral("messageRow")).size(), 1);
+        for (const QString &view : {QStringLiteral("tree"), QStringLiteral("panels")}) {
+            for (const char *format : {"formatChoice_1", "formatChoice_2", "formatChoice_0"})
+                answer(view + QLatin1Char(' ') + QLatin1String(format), ui.item(QLatin1String(format)));
+            if (view == QLatin1String("tree"))
+                answer(QStringLiteral("switching to the panels"), ui.item(QStringLiteral("viewModeButton")));
+        }
+        QCOMPARE(ui.items(QStringLiteral("messagePanel")).size(), 1);
+        QVERIFY2(slow.isEmpty(), qPrintable(slow.join(QStringLiteral(", "))));
     }
 
     // Names and payloads no well-behaved peer sends: each arrives, is stored under its own name and shown; the window

@@ -308,6 +308,13 @@ void TestFormatPayload::preview_data()
     QTest::newRow("10 MiB json, broken at its end")
         << (QByteArray("[\"\xD0\xB6\"") + QByteArray(",1").repeated(5 << 20)) << DisplayFormat::json << 16
         << QStringLiteral("[ ⏎   \"ж\", ⏎   1") << true;
+    // Beyond the look-ahead a string is shown as far as the leading bytes hold it, written as the codec writes it.
+    QTest::newRow("1 MiB json string")
+        << (QByteArray(R"({"image": "\u00e9)") + QByteArray(1 << 20, 'A') + "\"}") << DisplayFormat::json << 24
+        << QStringLiteral("{ ⏎   \"image\": \"éAAAAAAA") << true;
+    QTest::newRow("json string cut inside an escape")
+        << (QByteArray(R"([")") + QByteArray(previewLookAhead - 5, 'A') + R"(\u00)" + QByteArray(1 << 20, ' '))
+        << DisplayFormat::json << 12 << QStringLiteral("[ ⏎   \"AAAAA") << true;
     QTest::newRow("cut before an emoji's second half")
         << QByteArray("ab\xF0\x9F\x98\x80") << DisplayFormat::raw << 3 << QStringLiteral("ab") << true;
 }

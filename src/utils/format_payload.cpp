@@ -16,6 +16,8 @@ constexpr qsizetype kDumpLineOverhead = 2 + kDumpBytesPerLine * 3 + 1 + 1 + 1;
 // The shortest dump line with its line feed.
 constexpr qsizetype kShortestDumpLine = 4 + kDumpLineOverhead + 1;
 const QString kLineBreakMark = QStringLiteral(" \u23CE ");
+// The most leading bytes the bounded json format parses.
+constexpr qsizetype kJsonLinesRead = 4 * previewLookAhead;
 
 bool isContinuation(unsigned char byte)
 {
@@ -195,7 +197,9 @@ BoundedText oneLine(const BoundedText &text, qsizetype maxChars)
     return {std::move(line), more};
 }
 
-// The json format of a payload longer than the look-ahead, from as few leading bytes as the limits need.
+// The json format of a payload longer than the look-ahead, from as few leading bytes as the limits need: the leading
+// bytes are read again, twice as many each time, while the text falls short of the limits, but never more than
+// kJsonLinesRead of them. White space writes nothing: when that many bytes of it gave no text, the raw text is shown.
 std::optional<BoundedText> jsonLines(QByteArrayView payload, bool utf8, qsizetype maxLines, qsizetype maxChars)
 {
     JsonLimits limits;
@@ -203,7 +207,6 @@ std::optional<BoundedText> jsonLines(QByteArrayView payload, bool utf8, qsizetyp
     limits.maxBytes = size_t(maxChars) * 3 + 1;
     limits.maxLineFeeds = size_t(maxLines);
     limits.parseToEnd = false;
-    // Leading white space writes nothing: read further until the text reaches a limit or the input ends.
     for (qsizetype read = previewLookAhead;; read *= 2) {
         const bool whole = read >= payload.size();
         limits.inputIsPrefix = !whole;
@@ -212,8 +215,11 @@ std::optional<BoundedText> jsonLines(QByteArrayView payload, bool utf8, qsizetyp
             reindentJson(jsonSource(payload.first(std::min(read, payload.size())), utf8, storage), limits);
         if (!json)
             return std::nullopt;
-        if (json->stopped || whole || json->text.size() >= limits.maxBytes)
+        if (json->stopped || whole || json->text.size() >= limits.maxBytes || read >= kJsonLinesRead) {
+            if (json->text.empty())
+                return std::nullopt;
             return limitLines(QString::fromStdString(json->text), maxLines, maxChars, !whole || json->stopped);
+        }
     }
 }
 

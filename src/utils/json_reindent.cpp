@@ -37,6 +37,20 @@ void appendQuoted(std::string &out, const std::string &text)
     out += '"';
 }
 
+// The length of `text` without a UTF-8 sequence that its end interrupts.
+std::size_t completeUtf8Length(std::string_view text)
+{
+    const std::size_t end = text.size();
+    std::size_t back = 0;
+    while (back < 3 && back < end && (static_cast<unsigned char>(text[end - 1 - back]) & 0xC0) == 0x80)
+        ++back;
+    if (back == end)
+        return end;
+    const auto lead = static_cast<unsigned char>(text[end - 1 - back]);
+    const std::size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+    return length > back + 1 ? end - 1 - back : end;
+}
+
 // Receives the parser's events and writes the indented text.
 class IndentingWriter
 {
@@ -89,10 +103,43 @@ public:
         return true;
     }
 
-    bool parse_error(std::size_t position, const std::string &, const nlohmann::detail::exception &)
+    bool parse_error(std::size_t position, const std::string &lastToken, const nlohmann::detail::exception &)
     {
         m_errorAt = position;
+        if (m_limits.inputIsPrefix && lastToken.starts_with('"'))
+            m_cutString = lastToken;
         return false;
+    }
+
+    // The input ended inside a string (a value or a key): writes what it holds so far, as the string would be written,
+    // without the closing quote. Nothing when the input ended elsewhere.
+    void writeCutString()
+    {
+        if (!m_cutString)
+            return;
+        // An escape or a UTF-8 sequence the end of the input interrupted is left out.
+        std::string_view token = *m_cutString;
+        token = token.substr(0, completeUtf8Length(token));
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            std::string closed(token);
+            closed += '"';
+            const Json value = Json::parse(closed, nullptr, false);
+            if (value.is_string()) {
+                if (full()) {
+                    stop();
+                    return;
+                }
+                separate();
+                appendQuoted(m_out, value.get_ref<const std::string &>());
+                m_out.pop_back();
+                return;
+            }
+            // A pair of escapes for a character outside the basic plane may need both to go.
+            const auto escape = token.rfind('\\');
+            if (escape == std::string_view::npos || escape == 0)
+                return;
+            token = token.substr(0, escape);
+        }
     }
 
     [[nodiscard]] std::string &text() { return m_out; }
@@ -177,6 +224,8 @@ private:
     std::vector<bool> m_hasMembers; // per open object or array: whether a member was written yet
     bool m_afterKey = false;
     std::optional<std::size_t> m_errorAt;
+    // The string the end of a prefix input interrupted, as read: its opening quote and what follows.
+    std::optional<std::string> m_cutString;
     std::size_t m_lineFeeds = 0;
     bool m_stopped = false;
     JsonLimits m_limits;
@@ -193,9 +242,10 @@ std::optional<IndentedJson> reindentJson(std::string_view json, const JsonLimits
         return std::nullopt;
     }
     if (const auto errorAt = writer.errorAt()) {
-        // The parser reports the end of input one past the last character.
-        if (!limits.inputIsPrefix || *errorAt < json.size())
+        // The parser reports the end of input one past the last character; an error at a character is the text's own.
+        if (!limits.inputIsPrefix || *errorAt <= json.size())
             return std::nullopt;
+        writer.writeCutString();
     }
     return IndentedJson{std::move(writer.text()), writer.stopped()};
 }

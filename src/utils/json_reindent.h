@@ -13,7 +13,8 @@ struct JsonLimits {
     std::size_t maxLineFeeds = std::string::npos;
     // Once writing stopped, go on reading the input to reject invalid JSON; without, return what exists.
     bool parseToEnd = true;
-    // Accept an input that ends inside the value (the leading bytes of a longer text).
+    // Accept an input that ends inside the value (the leading bytes of a longer text). A string that the input cuts
+    // short is written up to that point, without its closing quote.
     bool inputIsPrefix = false;
 };
 
