@@ -74,14 +74,15 @@ struct Arrivals {
 qint64 answerMs(WorkspaceFixture &ui, QQuickItem *item)
 {
     bool swapped = false;
-    const QMetaObject::Connection frames = QObject::connect(
-        ui.window(), &QQuickWindow::frameSwapped, ui.window(), [&] { swapped = true; }, Qt::QueuedConnection);
+    // The frames are told to a receiver of this call's own: a frame queued but not yet told when the call returns
+    // goes with it, instead of writing to `swapped` after it is gone.
+    QObject receiver;
+    QObject::connect(ui.window(), &QQuickWindow::frameSwapped, &receiver, [&] { swapped = true; }, Qt::QueuedConnection);
     QElapsedTimer clock;
     clock.start();
     ui.click(item);
     ui.window()->update();
     const bool answered = QTest::qWaitFor([&] { return swapped; }, 60000);
-    QObject::disconnect(frames);
     return answered ? clock.elapsed() : -1;
 }
 
