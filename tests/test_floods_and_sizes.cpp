@@ -51,6 +51,16 @@ WorkspaceFixture::Prepare storing(const ConnectionProfile &profile)
     return [profile](StorageService &storage) { blockingWait(storage.saveProfile(profile)); };
 }
 
+// Clicks the card of the profile called `name` and waits until its subscriptions are in place.
+bool connectAndSubscribe(WorkspaceFixture &ui, const QString &name)
+{
+    ui.connectFromHome(name);
+    if (!QTest::qWaitFor([&] { return ui.scope().mqttService()->state() == MqttConnState::connected; }))
+        return false;
+    QTest::qWait(300); // the subscription is in place once the SUBACK is back
+    return true;
+}
+
 // Counts what the session hands over, message by message.
 struct Arrivals {
     explicit Arrivals(MqttService *service)
@@ -149,9 +159,7 @@ private slots:
             = profileFor(test_broker::tcpPort(), QStringLiteral("Sizes"), prefix + QLatin1Char('#'));
         WorkspaceFixture ui(storing(profile));
         Arrivals arrivals(ui.scope().mqttService());
-        ui.connectFromHome(profile.name);
-        QTRY_COMPARE(ui.scope().mqttService()->state(), MqttConnState::connected);
-        QTest::qWait(300); // the subscription is in place once the SUBACK is back
+        QVERIFY(connectAndSubscribe(ui, profile.name));
 
         QTemporaryDir dir;
         const QList<qsizetype> sizes{0, 1, qsizetype(10) << 20, qsizetype(100) << 20};
@@ -196,6 +204,61 @@ private slots:
         QVERIFY2(shown - baseline >= 100, "the payloads were not held");
         if (measuresHold())
             QVERIFY2(closed - baseline < 64, "the payloads' memory was not given back");
+    }
+
+    // Eight 100 MiB payloads on one topic, sent back to back by eight peers while the topic is shown: the process
+    // never holds more than the store's payload budget, two more payloads in flight and 150 MiB for everything else,
+    // counting every copy on the way (the client library's buffer and message, the inbox, the record, the text shown).
+    void hugePayloadsStayWithinTheMemoryBudget()
+    {
+        const QString prefix = test_broker::uniqueName(QStringLiteral("budget-")) + QLatin1Char('/');
+        const QString topic = prefix + QStringLiteral("huge");
+        const ConnectionProfile profile
+            = profileFor(test_broker::tcpPort(), QStringLiteral("Budget"), prefix + QLatin1Char('#'));
+        WorkspaceFixture ui(storing(profile));
+        Arrivals arrivals(ui.scope().mqttService());
+        QVERIFY(connectAndSubscribe(ui, profile.name));
+
+        // The first one selected, so that the right panel shows each new one as it comes.
+        constexpr qsizetype size = qsizetype(100) << 20;
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("payload"));
+        {
+            QFile out(file);
+            QVERIFY(out.open(QIODevice::WriteOnly));
+            out.write(QByteArray(size, 'x'));
+        }
+        const QStringList arguments{QStringLiteral("-h"), QStringLiteral("127.0.0.1"), QStringLiteral("-p"),
+                                    QString::number(test_broker::tcpPort()), QStringLiteral("-t"), topic,
+                                    QStringLiteral("-f"), file};
+        QCOMPARE(QProcess::execute(QStringLiteral("mosquitto_pub"), arguments), 0);
+        QTRY_COMPARE_WITH_TIMEOUT(arrivals.count, 1, 60000);
+        ui.scope().messages()->flush();
+        QTRY_VERIFY(ui.treeRow(prefix.chopped(1)) != nullptr);
+        ui.click(ui.treeRow(prefix.chopped(1)));
+        QTRY_VERIFY(ui.treeRow(topic) != nullptr);
+        ui.click(ui.treeRow(topic));
+        ui.settle();
+
+        const double first = residentMiB();
+        process_memory::resetPeak();
+        std::vector<std::unique_ptr<QProcess>> peers;
+        for (int i = 0; i < 7; ++i) {
+            peers.push_back(std::make_unique<QProcess>());
+            peers.back()->start(QStringLiteral("mosquitto_pub"), arguments);
+        }
+        for (const auto &peer : peers)
+            QVERIFY(peer->waitForFinished(120000) && peer->exitCode() == 0);
+        QTRY_COMPARE_WITH_TIMEOUT(arrivals.count, 8, 120000);
+        ui.scope().messages()->flush();
+        ui.settle();
+        const double peak = peakMiB();
+        const double budget = double(MessagesNotifier::maxPayloadBytes >> 20) + 2 * 100 + 150;
+        qInfo("eight 100 MiB payloads: resident memory %.0f MiB with the first one shown, peak %.0f MiB (budget %.0f MiB)",
+              first, peak, budget);
+        QCOMPARE(arrivals.sizes, QList<qsizetype>(8, size));
+        if (measuresHold())
+            QVERIFY2(peak <= budget, qPrintable(QStringLiteral("peak %1 MiB").arg(peak)));
     }
 
     // A huge payload on screen leaves the window answering clicks at once, in every display format, in the tree's

@@ -331,14 +331,15 @@ qint64 heldBytes(const MessagesState &state)
 void TestMessageStore::payloadBytesAreCapped()
 {
     MessagesNotifier store;
-    const QByteArray snapshot(200 << 20, Qt::Uninitialized);
+    // 450 MiB fit under the cap, but the store leaves room for one more as large as the largest it took.
+    const QByteArray snapshot(150 << 20, Qt::Uninitialized);
     MqttMessageBatch snapshots;
     for (int i = 0; i < 3; ++i)
         snapshots.append(record(QStringLiteral("camera"), snapshot));
     store.onMessages(snapshots);
     store.flush();
     auto state = store.value();
-    QVERIFY(heldBytes(*state) <= MessagesNotifier::maxPayloadBytes);
+    QVERIFY(heldBytes(*state) <= MessagesNotifier::maxPayloadBytes - snapshot.size());
     QCOMPARE(state->byTopic->find("camera")->size(), 2);
     QCOMPARE(state->byTopic->find("camera")->front(), snapshots.back());
     QCOMPARE(state->records->front(), snapshots.back());

@@ -3,29 +3,33 @@
 #include "services/mqtt_inbox.h"
 
 #include <QTest>
+#include <algorithm>
 
 namespace {
 
-mqtt::const_message_ptr messageOf(qsizetype payloadBytes)
+// Payloads whose sharing shows who else still holds them.
+QByteArray payloadOf(qsizetype bytes)
 {
-    return mqtt::make_message("site/a", std::string(std::size_t(payloadBytes), 'x'));
+    return QByteArray(bytes, 'x');
 }
 
-std::vector<MqttInbox::Entry> entriesOf(const std::vector<mqtt::const_message_ptr> &messages)
+std::vector<MqttInbox::Entry> entriesOf(const QList<QByteArray> &payloads)
 {
     std::vector<MqttInbox::Entry> entries;
-    for (const auto &message : messages)
-        entries.push_back({message, 0, {}});
+    for (const QByteArray &payload : payloads)
+        entries.push_back({{"site/a", payload, 0, false}, 0, {}});
     return entries;
 }
 
-// How many of `messages` are still held by someone other than the caller.
-int heldElsewhere(const std::vector<mqtt::const_message_ptr> &messages)
+bool sharedElsewhere(const QByteArray &payload)
 {
-    int held = 0;
-    for (const auto &message : messages)
-        held += message.use_count() > 1 ? 1 : 0;
-    return held;
+    return !payload.isDetached();
+}
+
+// How many of `payloads` are still held by someone other than the caller.
+int heldElsewhere(const QList<QByteArray> &payloads)
+{
+    return int(std::count_if(payloads.cbegin(), payloads.cend(), sharedElsewhere));
 }
 
 } // namespace
@@ -39,24 +43,24 @@ private slots:
     {
         MqttInbox inbox(MqttInboxLimits{});
         // 100 small ones fit; of 3 x 400 KiB only two more fit in the 1 MiB of payload that may wait; 2 MiB never.
-        std::vector<mqtt::const_message_ptr> messages;
+        QList<QByteArray> messages;
         for (int i = 0; i < 100; ++i)
-            messages.push_back(messageOf(64));
+            messages.push_back(payloadOf(64));
         for (int i = 0; i < 3; ++i)
-            messages.push_back(messageOf(400 * 1024));
-        messages.push_back(messageOf(2 * 1024 * 1024));
+            messages.push_back(payloadOf(400 * 1024));
+        messages.push_back(payloadOf(2 * 1024 * 1024));
         inbox.giveBack(entriesOf(messages));
         QCOMPARE(heldElsewhere(messages), 102);
-        QVERIFY(messages[101].use_count() > 1);
-        QCOMPARE(messages[102].use_count(), 1);
-        QCOMPARE(messages[103].use_count(), 1);
+        QVERIFY(sharedElsewhere(messages[101]));
+        QVERIFY(!sharedElsewhere(messages[102]));
+        QVERIFY(!sharedElsewhere(messages[103]));
 
         // A second batch beyond the bound is not kept either.
-        std::vector<mqtt::const_message_ptr> more{messageOf(400 * 1024)};
+        QList<QByteArray> more{payloadOf(400 * 1024)};
         inbox.giveBack(entriesOf(more));
         QCOMPARE(heldElsewhere(more), 0);
 
-        inbox.addArrival(messageOf(10));
+        inbox.addArrival({"site/b", payloadOf(10), 0, false});
         QCOMPARE(heldElsewhere(messages), 0);
         const auto taken = inbox.take();
         QCOMPARE(taken.size(), std::size_t(1));
@@ -65,7 +69,7 @@ private slots:
     void closingFreesWhatWasGivenBack()
     {
         MqttInbox inbox(MqttInboxLimits{});
-        std::vector<mqtt::const_message_ptr> messages{messageOf(64), messageOf(64)};
+        QList<QByteArray> messages{payloadOf(64), payloadOf(64)};
         inbox.giveBack(entriesOf(messages));
         QCOMPARE(heldElsewhere(messages), 2);
         inbox.close();

@@ -37,6 +37,7 @@ MessagesNotifier::MessagesNotifier(QObject *parent)
 void MessagesNotifier::onMessage(const MqttMessageRecordPtr &record)
 {
     m_pending.push_back(record);
+    m_pendingBytes += record->payload.size();
     scheduleFlush();
 }
 
@@ -45,12 +46,17 @@ void MessagesNotifier::onMessages(const MqttMessageBatch &batch)
     if (batch.isEmpty())
         return;
     m_pending.insert(m_pending.end(), batch.cbegin(), batch.cend());
+    for (const MqttMessageRecordPtr &record : batch)
+        m_pendingBytes += record->payload.size();
     scheduleFlush();
 }
 
 void MessagesNotifier::scheduleFlush()
 {
-    if (!m_flushTimer.isActive())
+    // Waiting payload that the bound does not count yet is applied at once when it is large.
+    if (m_pendingBytes >= kApplyAtOnceBytes)
+        applyPending(-1);
+    else if (!m_flushTimer.isActive())
         m_flushTimer.start();
 }
 
@@ -83,11 +89,14 @@ void MessagesNotifier::applyPending(qint64 budgetMs)
     qsizetype pushed = 0;
     QElapsedTimer spent;
     spent.start();
+    qint64 largest = 0;
     std::size_t taken = 0;
     for (; taken < m_pending.size(); ++taken) {
         if (budgetMs >= 0 && taken % 256 == 255 && spent.elapsed() >= budgetMs)
             break;
         const MqttMessageRecordPtr &record = m_pending[taken];
+        m_pendingBytes -= record->payload.size();
+        largest = std::max(largest, qint64(record->payload.size()));
         if (record->payload.isEmpty()) {
             if (const auto *entry = m_byTopic->findEntry(record->topic)) {
                 if (entry->m_dirtyFlush == flushSerial)
@@ -127,8 +136,9 @@ void MessagesNotifier::applyPending(qint64 budgetMs)
         m_records->pop_back();
     }
     // The sum counts a record in both the queue and its list twice, so it is never less than what is held.
-    if (m_listBytes + m_queueBytes > maxPayloadBytes) {
-        for (TopicMap::Entry *entry : enforceByteCap()) {
+    const qint64 limit = maxPayloadBytes - std::min(largest, maxPayloadBytes);
+    if (m_listBytes + m_queueBytes > limit) {
+        for (TopicMap::Entry *entry : enforceByteCap(limit)) {
             if (entry->m_dirtyFlush != flushSerial) {
                 entry->m_dirtyFlush = flushSerial;
                 entry->m_dirtyIndex = qsizetype(dirty.size());
@@ -170,7 +180,7 @@ void MessagesNotifier::removeFromQueue(const QHash<QString, qsizetype> &removedA
 // The records only a topic's list holds are older than everything in the queue (the queue keeps the newest records of
 // all): they go first, the oldest by time across topics. Then the queue's records go, oldest first, from the queue and
 // from their lists. A topic's newest record stays.
-QList<TopicMap::Entry *> MessagesNotifier::enforceByteCap()
+QList<TopicMap::Entry *> MessagesNotifier::enforceByteCap(qint64 limit)
 {
     // Each topic's records in the queue are its newest ones: count them, and the bytes of those its list no longer
     // holds.
@@ -196,13 +206,13 @@ QList<TopicMap::Entry *> MessagesNotifier::enforceByteCap()
     const auto timeOf = [](const MqttMessageRecordPtr &record) {
         return record->time.isValid() ? record->time.toMSecsSinceEpoch() : std::numeric_limits<qint64>::min();
     };
-    if (held > maxPayloadBytes) {
+    if (held > limit) {
         for (TopicMap::Entry &entry : *m_byTopic) {
             if (qsizetype(entry.records.size()) > keeps(&entry))
                 oldest.emplace(timeOf(entry.records.back()), &entry);
         }
     }
-    while (held > maxPayloadBytes && !oldest.empty()) {
+    while (held > limit && !oldest.empty()) {
         TopicMap::Entry *entry = oldest.top().second;
         oldest.pop();
         const qint64 bytes = entry->records.back()->payload.size();
@@ -213,13 +223,13 @@ QList<TopicMap::Entry *> MessagesNotifier::enforceByteCap()
         if (qsizetype(entry->records.size()) > keeps(entry))
             oldest.emplace(timeOf(entry->records.back()), entry);
     }
-    if (held <= maxPayloadBytes)
+    if (held <= limit)
         return shortened;
 
     // Every list now holds only queued records (or just its newest): the queue's oldest record of a topic is its list's
     // last, or beyond it.
     std::vector<bool> evicted(m_records->size(), false);
-    for (qsizetype i = qsizetype(m_records->size()) - 1; i >= 0 && held > maxPayloadBytes; --i) {
+    for (qsizetype i = qsizetype(m_records->size()) - 1; i >= 0 && held > limit; --i) {
         const MqttMessageRecordPtr &record = (*m_records)[std::size_t(i)];
         TopicMap::Entry *entry = m_byTopic->findEntry(record->topic);
         qsizetype &count = queued[entry];
@@ -268,6 +278,7 @@ void MessagesNotifier::replaceCollections(std::shared_ptr<const KeptPaths> keptP
     m_flushTimer.stop();
     m_continueTimer.stop();
     m_pending.clear();
+    m_pendingBytes = 0;
     m_records = std::make_shared<MessageQueue>();
     m_byTopic = std::make_shared<TopicMap>();
     m_listBytes = 0;

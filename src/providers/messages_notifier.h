@@ -14,7 +14,9 @@
 
 // The message store: keeps every record the session delivers, applies arrivals in batches at most every 100 ms, bounds
 // memory (200 records per topic, 5000 overall, 512 MiB of payload), treats an empty payload as the removal of its
-// topic, and publishes a new MessagesState snapshot after every change.
+// topic, and publishes a new MessagesState snapshot after every change. Huge payloads are applied as they come, and a
+// flush leaves room under the payload bound for one more as large as its largest: the next one is made before the
+// store can drop anything for it, so memory stays within the bound plus the payloads in flight.
 class MessagesNotifier : public QObject
 {
     Q_OBJECT
@@ -70,14 +72,17 @@ signals:
 private:
     // The longest one timed step spends applying records.
     static constexpr std::chrono::milliseconds kStepBudget{10};
+    // Pending payload bytes from which records are applied without waiting for the timer.
+    static constexpr qint64 kApplyAtOnceBytes = qint64(64) << 20;
 
     void scheduleFlush();
     void flushStep();
     // Applies pending records, all of them when `budgetMs` is negative, else until that many milliseconds passed.
     void applyPending(qint64 budgetMs);
     void removeFromQueue(const QHash<QString, qsizetype> &removedAt, qsizetype pushed);
-    // Drops the oldest records while more than maxPayloadBytes are held; returns the topics whose lists lost records.
-    QList<TopicMap::Entry *> enforceByteCap();
+    // Drops the oldest records while more than `limit` payload bytes are held; returns the topics whose lists lost
+    // records.
+    QList<TopicMap::Entry *> enforceByteCap(qint64 limit);
     void countBytes();
     void replaceCollections(std::shared_ptr<const KeptPaths> keptPaths);
     void publish(MessagesState state);
@@ -86,6 +91,7 @@ private:
     std::shared_ptr<TopicMap> m_byTopic;
     std::shared_ptr<const MessagesState> m_state;
     std::vector<MqttMessageRecordPtr> m_pending;
+    qint64 m_pendingBytes = 0;
     quint64 m_flushSerial = 0;
     // Payload bytes in the topics' lists, and in the queue; a record in both counts in both.
     qint64 m_listBytes = 0;

@@ -32,19 +32,25 @@ namespace {
 constexpr qsizetype kSpentBytes = qsizetype(1) << 20;
 } // namespace
 
-void MqttInbox::addArrival(mqtt::const_message_ptr message)
+int MqttInbox::deliver(void *inbox, char *topicName, int topicLength, MQTTAsync_message *message)
+{
+    static_cast<MqttInbox *>(inbox)->addArrival(MqttArrival::take(topicName, topicLength, message));
+    return 1;
+}
+
+void MqttInbox::addArrival(MqttArrival arrival)
 {
     const qint64 now = QDateTime::currentMSecsSinceEpoch();
-    const qsizetype bytes = qsizetype(message->get_topic().size() + message->get_payload_ref().size());
+    const qsizetype bytes = qsizetype(arrival.topic.size()) + arrival.payload.size();
     // Freed when this returns, after the lock is released.
-    std::vector<mqtt::const_message_ptr> spent;
+    std::vector<MqttArrival> spent;
     std::unique_lock lock(m_mutex);
     spent.swap(m_spent);
     m_spentBytes = 0;
     m_taken.wait(lock, [&] { return m_closed || m_openCalls > 0 || !full(bytes); });
     if (m_closed)
         return;
-    append({std::move(message), now, {}}, bytes);
+    append({std::move(arrival), now, {}}, bytes);
 }
 
 static qsizetype ownBytes(const MqttMessageRecord &record)
@@ -86,17 +92,17 @@ std::vector<MqttInbox::Entry> MqttInbox::take()
 
 void MqttInbox::giveBack(std::vector<Entry> entries)
 {
-    std::vector<mqtt::const_message_ptr> spent;
+    std::vector<MqttArrival> spent;
     spent.reserve(entries.size());
     qsizetype bytes = 0;
     for (Entry &entry : entries) {
-        if (!entry.message)
+        if (entry.own)
             continue;
-        const auto size = qsizetype(entry.message->get_payload_ref().size());
+        const qsizetype size = entry.arrival.payload.size();
         if (bytes + size > kSpentBytes)
             continue;
         bytes += size;
-        spent.push_back(std::move(entry.message));
+        spent.push_back(std::move(entry.arrival));
     }
     entries.clear();
     std::lock_guard lock(m_mutex);

@@ -1,11 +1,11 @@
 #pragma once
 
+#include "services/mqtt_arrival.h"
 #include "services/mqtt_message_record.h"
 
 #include <QtGlobal>
 #include <condition_variable>
 #include <functional>
-#include <mqtt/message.h>
 #include <mutex>
 #include <vector>
 
@@ -16,11 +16,11 @@ struct MqttInboxLimits {
 };
 
 // The bounded hand-over between the client library's receiving thread and the GUI thread. The receiving
-// thread only moves each message in (no conversion, no copy); when the inbox is full it waits until the
+// thread only takes each message out of the library and moves it in; when the inbox is full it waits until the
 // GUI thread takes the batch, so that TCP pushes back on the broker and nothing is dropped. Records of the
 // user's own publishes join the same queue, so that every listener sees one order.
 //
-// The messages of a batch whose records are made go back to the receiving thread, which frees them on its next
+// The arrivals of a batch whose records are made go back to the receiving thread, which frees them on its next
 // arrival: freeing memory another thread allocated takes that thread's allocator lock, and under a flood the two
 // threads would contend for it on every message.
 //
@@ -29,9 +29,9 @@ struct MqttInboxLimits {
 class MqttInbox
 {
 public:
-    // One waiting message: an arrival as the library delivered it, or an own record already made.
+    // One waiting message: an arrival, or an own record already made.
     struct Entry {
-        mqtt::const_message_ptr message;
+        MqttArrival arrival;
         qint64 arrivedMsecs = 0;
         MqttMessageRecordPtr own;
     };
@@ -54,7 +54,9 @@ public:
     // `wake` runs (on the adding thread, inside the inbox's lock) each time the inbox stops being empty.
     void setWake(std::function<void()> wake);
     // The receiving thread: adds the arrival, first waiting while the inbox is full. Dropped once closed.
-    void addArrival(mqtt::const_message_ptr message);
+    void addArrival(MqttArrival arrival);
+    // The client library's message-arrived callback, with the inbox as its context.
+    static int deliver(void *inbox, char *topicName, int topicLength, MQTTAsync_message *message);
     // The GUI thread: adds an own record at once, whatever the fill.
     void addOwn(MqttMessageRecordPtr record);
     // The GUI thread: takes back an own record that has not been taken yet (its publish failed).
@@ -82,7 +84,7 @@ private:
     std::vector<Entry> m_entries;
     qsizetype m_bytes = 0;
     // Given back, for the receiving thread to free; at most kSpentBytes of payload wait here when traffic stops.
-    std::vector<mqtt::const_message_ptr> m_spent;
+    std::vector<MqttArrival> m_spent;
     qsizetype m_spentBytes = 0;
     qsizetype m_peakRecords = 0;
     qsizetype m_peakBytes = 0;

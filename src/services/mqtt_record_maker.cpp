@@ -1,12 +1,19 @@
 #include "services/mqtt_record_maker.h"
 
-MqttMessageRecordPtr MqttRecordMaker::make(const mqtt::message &message, qint64 arrivedMsecs)
+#include <utility>
+
+namespace {
+constexpr qsizetype kTakenOverBytes = qsizetype(1) << 20;
+} // namespace
+
+MqttMessageRecordPtr MqttRecordMaker::make(MqttArrival &arrival, qint64 arrivedMsecs)
 {
-    const mqtt::binary_ref &payload = message.get_payload_ref();
-    return std::make_shared<const MqttMessageRecord>(MqttMessageRecord{
-        topicText(message.get_topic()),
-        payload ? QByteArray(payload.data(), qsizetype(payload.size())) : QByteArray(), message.get_qos(),
-        message.is_retained(), localTime(arrivedMsecs), false});
+    QByteArray payload = arrival.payload.size() >= kTakenOverBytes
+        ? std::exchange(arrival.payload, QByteArray())
+        : QByteArray(arrival.payload.constData(), arrival.payload.size());
+    return std::make_shared<const MqttMessageRecord>(MqttMessageRecord{topicText(arrival.topic), std::move(payload),
+                                                                       arrival.qos, arrival.retained,
+                                                                       localTime(arrivedMsecs), false});
 }
 
 const QString &MqttRecordMaker::topicText(const std::string &topic)

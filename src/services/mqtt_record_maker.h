@@ -1,19 +1,20 @@
 #pragma once
 
+#include "services/mqtt_arrival.h"
 #include "services/mqtt_message_record.h"
 
 #include <QDateTime>
 #include <QString>
-#include <mqtt/message.h>
 #include <string>
 
-// Turns an arrived message of the client library into a record, on the GUI thread: the payload is copied
-// once into the record; the topic text of a message on the same topic as the one before and the time of
+// Turns an arrival into a record, on the GUI thread. A payload of 1 MiB or more is taken over as it is, so that a
+// huge one is never copied again; a smaller one is copied, so that the arrival goes back to the receiving thread to be
+// freed there (see MqttInbox). The topic text of a message on the same topic as the one before and the time of
 // messages of the same millisecond are shared instead of being made again.
 class MqttRecordMaker
 {
 public:
-    [[nodiscard]] MqttMessageRecordPtr make(const mqtt::message &message, qint64 arrivedMsecs);
+    [[nodiscard]] MqttMessageRecordPtr make(MqttArrival &arrival, qint64 arrivedMsecs);
 
 private:
     [[nodiscard]] const QString &topicText(const std::string &topic);

@@ -441,6 +441,21 @@ MqttSession::MqttSession(const ConnectionProfile &profile, const std::optional<Q
     makeClient();
 }
 
+namespace {
+
+// The client library's C++ client does not hand out the handle of the C client under it, which its message callback
+// needs. An explicit instantiation may name a private member: this one defines the one function that reads it.
+MQTTAsync &libraryHandle(mqtt::async_client &client);
+
+template <MQTTAsync mqtt::async_client::*Handle>
+struct LibraryHandleReader {
+    friend MQTTAsync &libraryHandle(mqtt::async_client &client) { return client.*Handle; }
+};
+
+template struct LibraryHandleReader<&mqtt::async_client::cli_>;
+
+} // namespace
+
 void MqttSession::makeClient()
 {
     const bool v5 = m_protocol == MqttProtocol::v50;
@@ -468,8 +483,11 @@ void MqttSession::makeClient()
                 QString::fromStdString(mqtt::get<std::string>(properties, mqtt::property::REASON_STRING)));
         link->post([why](MqttSession &session) { session.onBrokerDisconnect(why); });
     });
-    // The receiving thread only moves the message into the inbox; the record is made on the GUI thread.
-    m_client->set_message_callback([inbox](mqtt::const_message_ptr message) { inbox->addArrival(std::move(message)); });
+    // The receiving thread only takes the message out of the library into the inbox; the record is made on the GUI
+    // thread. The library's own C++ message would be one more copy of every payload.
+    const int registered = MQTTAsync_setMessageArrivedCallback(libraryHandle(*m_client), inbox, &MqttInbox::deliver);
+    if (registered != MQTTASYNC_SUCCESS)
+        throw mqtt::exception(registered);
 }
 
 MqttSession::~MqttSession()
@@ -869,7 +887,7 @@ void MqttSession::handOver()
     MqttMessageBatch batch;
     batch.reserve(qsizetype(entries.size()));
     for (MqttInbox::Entry &entry : entries)
-        batch.append(entry.own ? std::move(entry.own) : m_records.make(*entry.message, entry.arrivedMsecs));
+        batch.append(entry.own ? std::move(entry.own) : m_records.make(entry.arrival, entry.arrivedMsecs));
     m_inbox->giveBack(std::move(entries));
     emit messagesArrived(batch);
 }
