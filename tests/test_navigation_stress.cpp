@@ -10,6 +10,7 @@
 #include "support/test_broker.h"
 #include "support/workspace_fixture.h"
 
+#include <QQmlEngine>
 #include <QQmlExtensionPlugin>
 #include <QRegularExpression>
 #include <QTcpServer>
@@ -135,6 +136,10 @@ void NavigationStressTest::disconnect() {
   if (m_ui->currentScreen()->objectName() == QLatin1String("workspaceScreen"))
     m_ui->click(button);
   QVERIFY(settledOn("connectionsHomeScreen"));
+  // What the page left behind goes now, not at some later allocation of the
+  // editor: a binding or handler that still reaches it then fails here.
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  qmlEngine(m_ui->window())->collectGarbage();
 }
 
 // Opens the editor on the card called `name`, types the name anew and saves:
