@@ -1,7 +1,10 @@
 #include "services/mqtt_session.h"
 
-#include "models/topic_filter.h"
+#include "services/mqtt_connect_probe.h"
 #include "services/mqtt_error.h"
+#include "services/mqtt_reason_text.h"
+#include "services/mqtt_token_wait.h"
+#include "services/mqtt_topic_rules.h"
 
 #include <MQTTAsync.h>
 #include <QCoroFuture>
@@ -9,27 +12,14 @@
 #include <QDeadlineTimer>
 #include <QFuture>
 #include <QPointer>
-#include <QPromise>
 #include <QThreadPool>
 #include <QUrl>
 #include <QUuid>
-#include <QHostAddress>
 #include <algorithm>
 #include <atomic>
-#include <cerrno>
 #include <chrono>
-#include <cstring>
-#include <fcntl.h>
 #include <mqtt/async_client.h>
-#include <map>
 #include <mutex>
-#include <netdb.h>
-#include <openssl/err.h>
-#include <openssl/ssl.h>
-#include <openssl/x509v3.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 using namespace std::chrono_literals;
 
@@ -38,231 +28,10 @@ namespace {
 constexpr auto kConnackWait = 5s;
 constexpr std::chrono::nanoseconds kHandOverSpacing = 1ms;
 constexpr int kMaxAttempts = 3;
-// How long a probe of the address may take when a connect failed before the broker answered.
-constexpr int kProbeMillis = 3000;
-
-int clampQos(int qos)
-{
-    return std::clamp(qos, 0, 2);
-}
-
-// What an MQTT 5.0 reason code of a CONNACK or a DISCONNECT means.
-UserText reasonText(int code)
-{
-    static const std::map<int, const char *> keys = {
-        {0, "errorReasonNormalDisconnection"},
-        {4, "errorReasonDisconnectWithWill"},
-        {128, "errorReasonUnspecified"},
-        {129, "errorReasonMalformedPacket"},
-        {130, "errorReasonProtocolError"},
-        {131, "errorReasonImplementationSpecific"},
-        {132, "errorReasonUnsupportedProtocolVersion"},
-        {133, "errorReasonClientIdNotValid"},
-        {134, "errorReasonBadCredentials"},
-        {135, "errorReasonNotAuthorized"},
-        {136, "errorReasonServerUnavailable"},
-        {137, "errorReasonServerBusy"},
-        {138, "errorReasonBanned"},
-        {139, "errorReasonServerShuttingDown"},
-        {140, "errorReasonBadAuthenticationMethod"},
-        {141, "errorReasonKeepAliveTimeout"},
-        {142, "errorReasonSessionTakenOver"},
-        {143, "errorReasonTopicFilterInvalid"},
-        {144, "errorReasonTopicNameInvalid"},
-        {147, "errorReasonReceiveMaximumExceeded"},
-        {148, "errorReasonTopicAliasInvalid"},
-        {149, "errorReasonPacketTooLarge"},
-        {150, "errorReasonMessageRateTooHigh"},
-        {151, "errorReasonQuotaExceeded"},
-        {152, "errorReasonAdministrativeAction"},
-        {153, "errorReasonPayloadFormatInvalid"},
-        {154, "errorReasonRetainNotSupported"},
-        {155, "errorReasonQosNotSupported"},
-        {156, "errorReasonUseAnotherServer"},
-        {157, "errorReasonServerMoved"},
-        {158, "errorReasonSharedSubscriptionsNotSupported"},
-        {159, "errorReasonConnectionRateExceeded"},
-        {160, "errorReasonMaximumConnectTime"},
-        {161, "errorReasonSubscriptionIdentifiersNotSupported"},
-        {162, "errorReasonWildcardSubscriptionsNotSupported"},
-    };
-    const auto found = keys.find(code);
-    return found != keys.end() ? UserText(found->second) : UserText("errorReasonCode", {UserText::number(code)});
-}
-
-UserText connackText(MqttProtocol protocol, int code)
-{
-    if (protocol == MqttProtocol::v50)
-        return reasonText(code);
-    switch (code) {
-    case 1: return UserText("errorReasonUnacceptableProtocolVersion");
-    case 2: return UserText("errorReasonClientIdRejected");
-    case 3: return UserText("errorReasonServerUnavailable");
-    case 4: return UserText("errorReasonBadCredentials");
-    case 5: return UserText("errorReasonNotAuthorized");
-    }
-    return UserText("errorReasonCode", {UserText::number(code)});
-}
-
-// The text of an error the client library raised on a call (not on a connect).
-UserText callError(const mqtt::exception &error)
-{
-    if (error.get_return_code() == MQTTASYNC_DISCONNECTED)
-        return UserText("errorNotConnected");
-    return UserText::verbatim(QString::fromStdString(error.what()));
-}
-
-// Opens a TCP connection to host:port within the probe time: the socket, or -1 with the reason.
-int openProbeSocket(const QString &host, int port, UserText &reason)
-{
-    addrinfo hints{};
-    hints.ai_socktype = SOCK_STREAM;
-    addrinfo *found = nullptr;
-    const int rc = ::getaddrinfo(host.toUtf8().constData(), QByteArray::number(port).constData(), &hints, &found);
-    if (rc != 0) {
-        reason = UserText("errorDnsFailure", {UserText::verbatim(host), UserText::verbatim(QString::fromUtf8(::gai_strerror(rc)))});
-        return -1;
-    }
-    int opened = -1;
-    for (addrinfo *address = found; address && opened < 0; address = address->ai_next) {
-        const int fd = ::socket(address->ai_family, address->ai_socktype | SOCK_NONBLOCK, address->ai_protocol);
-        if (fd < 0)
-            continue;
-        int error = 0;
-        if (::connect(fd, address->ai_addr, address->ai_addrlen) != 0) {
-            error = errno;
-            if (error == EINPROGRESS) {
-                pollfd waiting{fd, POLLOUT, 0};
-                error = ETIMEDOUT;
-                if (::poll(&waiting, 1, kProbeMillis) == 1) {
-                    socklen_t length = sizeof error;
-                    ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &length);
-                }
-            }
-        }
-        if (error == 0) {
-            opened = fd;
-            break;
-        }
-        ::close(fd);
-        reason = UserText("errorCannotConnect", {UserText::verbatim(host), UserText::number(port),
-                                                 UserText::verbatim(QString::fromUtf8(std::strerror(error)))});
-    }
-    ::freeaddrinfo(found);
-    return opened;
-}
-
-// Why the server's certificate failed the check, in the words a user understands.
-UserText verificationText(long verdict)
-{
-    switch (verdict) {
-    case X509_V_ERR_CERT_HAS_EXPIRED:
-        return UserText("errorCertificateExpired");
-    case X509_V_ERR_CERT_NOT_YET_VALID:
-        return UserText("errorCertificateNotYetValid");
-    case X509_V_ERR_HOSTNAME_MISMATCH:
-        return UserText("errorCertificateHostMismatch");
-    case X509_V_ERR_IP_ADDRESS_MISMATCH:
-        return UserText("errorCertificateAddressMismatch");
-    case X509_V_ERR_DEPTH_ZERO_SELF_SIGNED_CERT:
-    case X509_V_ERR_SELF_SIGNED_CERT_IN_CHAIN:
-        return UserText("errorCertificateSelfSigned");
-    case X509_V_ERR_UNABLE_TO_GET_ISSUER_CERT:
-    case X509_V_ERR_UNABLE_TO_GET_ISSUER_CERT_LOCALLY:
-    case X509_V_ERR_UNABLE_TO_VERIFY_LEAF_SIGNATURE:
-        return UserText("errorCertificateUntrustedIssuer");
-    }
-    return UserText::verbatim(QString::fromUtf8(X509_verify_cert_error_string(verdict)));
-}
-
-// Runs a TLS handshake on the open socket and checks the server certificate the way the client does
-// (default trust store, host name): empty when it passes, else the reason.
-UserText tlsVerdict(int fd, const QString &host)
-{
-    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-    const timeval limit{kProbeMillis / 1000, 0};
-    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
-    ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit);
-    const std::unique_ptr<SSL_CTX, decltype(&SSL_CTX_free)> context(SSL_CTX_new(TLS_client_method()), SSL_CTX_free);
-    SSL_CTX_set_default_verify_paths(context.get());
-    const std::unique_ptr<SSL, decltype(&SSL_free)> ssl(SSL_new(context.get()), SSL_free);
-    const QByteArray name = host.toUtf8();
-    if (!QHostAddress(host).isNull()) {
-        X509_VERIFY_PARAM_set1_ip_asc(SSL_get0_param(ssl.get()), name.constData());
-    } else {
-        SSL_set_tlsext_host_name(ssl.get(), name.constData());
-        SSL_set1_host(ssl.get(), name.constData());
-    }
-    SSL_set_fd(ssl.get(), fd);
-    if (SSL_connect(ssl.get()) != 1) {
-        const unsigned long error = ERR_get_error();
-        return UserText("errorTlsHandshakeFailed", {error ? UserText::verbatim(QString::fromUtf8(ERR_reason_error_string(error)))
-                                                          : UserText("errorTlsConnectionClosed")});
-    }
-    const long verdict = SSL_get_verify_result(ssl.get());
-    if (verdict != X509_V_OK)
-        return UserText("errorTlsVerificationFailed", {verificationText(verdict)});
-    return {};
-}
-
-// Why a connect failed before the broker answered, found by opening the address again.
-UserText probeFailure(const QString &host, int port, bool tls, const QString &clientText)
-{
-    UserText reason;
-    const int fd = openProbeSocket(host, port, reason);
-    if (fd < 0)
-        return reason;
-    if (tls)
-        reason = tlsVerdict(fd, host);
-    ::close(fd);
-    if (reason.isEmpty())
-        reason = UserText("errorCannotConnect", {UserText::verbatim(host), UserText::number(port), UserText::verbatim(clientText)});
-    return reason;
-}
-
-// The outcome of one awaited client operation.
-struct Outcome {
-    bool ok = false;
-    bool timedOut = false;
-    bool cancelled = false;
-    int code = 0;
-    QString message;
-    // Why a connect failed, for the user.
-    UserText failure;
-};
-
-// Waiting on the client library's tokens blocks a thread; these threads do only that, and drop clients.
-QThreadPool &waitPool()
-{
-    static QThreadPool *pool = [] {
-        auto *created = new QThreadPool;
-        created->setMaxThreadCount(16);
-        created->setExpiryTimeout(10000);
-        return created;
-    }();
-    return *pool;
-}
 
 } // namespace
 
 namespace detail {
-
-// The outcome of a wait that either the token's end or a cancel settles, whichever comes first.
-struct PendingOutcome {
-    std::atomic<bool> settled = false;
-    QPromise<Outcome> promise;
-
-    PendingOutcome() { promise.start(); }
-
-    void settle(const Outcome &outcome)
-    {
-        bool expected = false;
-        if (!settled.compare_exchange_strong(expected, true))
-            return;
-        promise.addResult(outcome);
-        promise.finish();
-    }
-};
 
 // What the client library's threads share with the session: the session to notify, none once it is going
 // away. It lives as long as the client, whose handlers hold its address.
@@ -286,39 +55,6 @@ struct SessionLink {
 };
 
 } // namespace detail
-
-namespace {
-
-// Waits for the token on a pool thread; `then` runs there too, for blocking follow-up work, unless the wait
-// was settled (cancelled) meanwhile.
-template <typename Then>
-std::shared_ptr<detail::PendingOutcome> waitFor(mqtt::token_ptr token, std::chrono::milliseconds limit, Then then)
-{
-    auto pending = std::make_shared<detail::PendingOutcome>();
-    waitPool().start([pending, token = std::move(token), limit, then = std::move(then)] {
-        Outcome outcome;
-        try {
-            outcome.ok = token->wait_for(limit);
-            outcome.timedOut = !outcome.ok;
-        } catch (const mqtt::exception &error) {
-            outcome.code = error.get_return_code();
-            outcome.message = QString::fromStdString(error.get_message());
-            outcome.timedOut = outcome.code == MQTTASYNC_FAILURE && outcome.message.contains(QLatin1String("timeout"));
-        }
-        if (pending->settled)
-            return;
-        then(*token, outcome);
-        pending->settle(outcome);
-    });
-    return pending;
-}
-
-std::shared_ptr<detail::PendingOutcome> waitFor(mqtt::token_ptr token, std::chrono::milliseconds limit)
-{
-    return waitFor(std::move(token), limit, [](const mqtt::token &, Outcome &) {});
-}
-
-} // namespace
 
 QString MqttSession::shownAddress(const QString &address)
 {
@@ -465,7 +201,7 @@ void MqttSession::makeClient()
                                                         nullptr);
     } catch (const mqtt::exception &error) {
         throw MqttError(UserText("errorUnusableAddress",
-                                 {UserText::verbatim(shownAddress(QString::fromStdString(m_uri))), callError(error)}));
+                                 {UserText::verbatim(shownAddress(QString::fromStdString(m_uri))), mqttCallErrorText(error)}));
     }
     m_inbox = std::make_shared<MqttInbox>(m_limits);
     m_link = std::make_shared<detail::SessionLink>();
@@ -477,7 +213,7 @@ void MqttSession::makeClient()
     m_client->set_connection_lost_handler(
         [link](const std::string &) { link->post([](MqttSession &session) { session.onConnectionLost(); }); });
     m_client->set_disconnected_handler([link](const mqtt::properties &properties, mqtt::ReasonCode code) {
-        QString why = reasonText(int(code)).english();
+        QString why = mqttReasonText(int(code)).english();
         if (properties.contains(mqtt::property::REASON_STRING))
             why += QStringLiteral(" (%1)").arg(
                 QString::fromStdString(mqtt::get<std::string>(properties, mqtt::property::REASON_STRING)));
@@ -509,15 +245,15 @@ void MqttSession::detach()
 // library's threads: it happens on a pool thread, and the returned wait ends once the client is gone. A
 // client that is still connected first sends DISCONNECT. The link and the inbox go with the client, whose
 // handlers hold their addresses.
-std::shared_ptr<detail::PendingOutcome> MqttSession::releaseClient()
+std::shared_ptr<PendingOutcome> MqttSession::releaseClient()
 {
     detach();
-    auto gone = std::make_shared<detail::PendingOutcome>();
+    auto gone = std::make_shared<PendingOutcome>();
     if (!m_client) {
         gone->settle({.ok = true});
         return gone;
     }
-    waitPool().start([client = std::shared_ptr<mqtt::async_client>(std::move(m_client)), link = m_link,
+    tokenWaitPool().start([client = std::shared_ptr<mqtt::async_client>(std::move(m_client)), link = m_link,
                       inbox = m_inbox, gone]() mutable {
         if (client->is_connected()) {
             try {
@@ -584,19 +320,19 @@ QCoro::Task<void> MqttSession::open()
             const MqttInbox::CallGuard guard(*m_inbox);
             token = startConnect();
         } catch (const mqtt::exception &error) {
-            throw MqttError(callError(error));
+            throw MqttError(mqttCallErrorText(error));
         }
         // A failure before the broker answered says little by itself: the address is probed for the cause.
-        m_pending = waitFor(token, kConnackWait, [=](const mqtt::token &, Outcome &result) {
+        m_pending = waitForToken(token, kConnackWait, [=](const mqtt::token &, TokenOutcome &result) {
             if (result.ok || result.timedOut)
                 return;
             if (result.code > 0) {
-                result.failure = UserText("errorBrokerRefused", {connackText(protocol, result.code)});
+                result.failure = UserText("errorBrokerRefused", {mqttConnackText(protocol, result.code)});
                 return;
             }
-            result.failure = probeFailure(host, port, tls, result.message);
+            result.failure = probeConnectFailure(host, port, tls, result.message);
         });
-        const Outcome outcome = co_await m_pending->promise.future();
+        const TokenOutcome outcome = co_await m_pending->promise.future();
         if (!self || outcome.cancelled || m_cancelled)
             throw MqttCancelled();
         m_pending.reset();
@@ -636,9 +372,7 @@ QCoro::Task<void> MqttSession::close()
 
 void MqttSession::subscribe(const QString &filter, int qos)
 {
-    if (!isValidTopicFilter(filter))
-        return;
-    if (std::any_of(m_filters.cbegin(), m_filters.cend(), [&](const Subscription &held) { return held.topic == filter; }))
+    if (!isNewTopicFilter(m_filters, filter))
         return;
     if (!m_client)
         throw MqttError(UserText("errorNotConnected"));
@@ -647,14 +381,14 @@ void MqttSession::subscribe(const QString &filter, int qos)
         const MqttInbox::CallGuard guard(*m_inbox);
         m_client->subscribe(filter.toStdString(), clamped);
     } catch (const mqtt::exception &error) {
-        throw MqttError(callError(error));
+        throw MqttError(mqttCallErrorText(error));
     }
     m_filters.append(Subscription{filter, clamped});
 }
 
 int MqttSession::publish(const QString &topic, const QByteArray &payload, int qos, bool retain)
 {
-    if (topic.isEmpty() || topic.contains(QLatin1Char('#')) || topic.contains(QLatin1Char('+')))
+    if (!isPublishableTopic(topic))
         throw MqttError(UserText("errorInvalidPublishTopic", {UserText::verbatim(topic)}));
     if (!m_client)
         throw MqttError(UserText("errorNotConnected"));
@@ -670,7 +404,7 @@ int MqttSession::publish(const QString &topic, const QByteArray &payload, int qo
             ->get_message_id();
     } catch (const mqtt::exception &error) {
         m_inbox->withdrawOwn(record);
-        throw MqttError(callError(error));
+        throw MqttError(mqttCallErrorText(error));
     }
 }
 
@@ -681,7 +415,7 @@ QCoro::Task<void> MqttSession::subscribeAgainThenReport()
     QPointer<MqttSession> self(this);
     const int losses = m_losses;
     QString failure;
-    std::shared_ptr<detail::PendingOutcome> pending;
+    std::shared_ptr<PendingOutcome> pending;
     if (!m_filters.isEmpty() && m_client) {
         std::vector<std::string> topics;
         std::vector<int> qos;
@@ -692,7 +426,7 @@ QCoro::Task<void> MqttSession::subscribeAgainThenReport()
         try {
             const MqttInbox::CallGuard guard(*m_inbox);
             auto token = m_client->subscribe(mqtt::string_collection::create(topics), mqtt::iasync_client::qos_collection(qos));
-            pending = waitFor(token, kConnackWait, [topics](const mqtt::token &done, Outcome &result) {
+            pending = waitForToken(token, kConnackWait, [topics](const mqtt::token &done, TokenOutcome &result) {
                 const auto refused = [&](const std::string &topic) {
                     result.ok = false;
                     result.message = QStringLiteral("the broker refused %1").arg(QString::fromStdString(topic));
@@ -704,15 +438,15 @@ QCoro::Task<void> MqttSession::subscribeAgainThenReport()
                     return refused(topics.front());
                 const std::vector<mqtt::ReasonCode> codes = done.get_subscribe_response().get_reason_codes();
                 for (size_t i = 0; i < codes.size() && i < topics.size(); ++i)
-                    if (int(codes[i]) >= 0x80)
+                    if (isRefusedSubscription(int(codes[i])))
                         return refused(topics[i]);
             });
         } catch (const mqtt::exception &error) {
-            failure = callError(error).english();
+            failure = mqttCallErrorText(error).english();
         }
     }
     if (pending) {
-        const Outcome outcome = co_await pending->promise.future();
+        const TokenOutcome outcome = co_await pending->promise.future();
         if (!outcome.ok)
             failure = outcome.timedOut ? QStringLiteral("no answer from the broker") : outcome.message;
     }
@@ -785,8 +519,8 @@ void MqttSession::superviseLink()
     auto answered = std::make_shared<std::atomic<bool>>(false);
     try {
         const MqttInbox::CallGuard guard(*m_inbox);
-        waitFor(m_client->unsubscribe(m_probeFilter.toStdString()), m_keepAlive,
-                [answered](const mqtt::token &, Outcome &outcome) { *answered = !outcome.timedOut; });
+        waitForToken(m_client->unsubscribe(m_probeFilter.toStdString()), m_keepAlive,
+                     [answered](const mqtt::token &, TokenOutcome &outcome) { *answered = !outcome.timedOut; });
     } catch (const mqtt::exception &) {
         return;
     }
@@ -840,10 +574,10 @@ QCoro::Task<void> MqttSession::reconnect()
             emit reconnectStarted();
         nextAttempt.setRemainingTime(m_reconnectDelay, Qt::PreciseTimer);
         makeClient();
-        Outcome outcome;
+        TokenOutcome outcome;
         try {
             const MqttInbox::CallGuard guard(*m_inbox);
-            m_pending = waitFor(startConnect(), kConnackWait);
+            m_pending = waitForToken(startConnect(), kConnackWait);
         } catch (const mqtt::exception &) {
             m_pending.reset();
         }

@@ -24,8 +24,9 @@ class token;
 
 namespace detail {
 struct SessionLink;
-struct PendingOutcome;
 } // namespace detail
+
+struct PendingOutcome;
 
 // One MQTT client for one connection of a profile: builds the client's address and CONNECT from the
 // profile, connects with bounded attempts, and hands the client's notifications and arrivals (which come
@@ -98,7 +99,7 @@ private:
     void drainInbox();
     void handOver();
     void detach();
-    std::shared_ptr<detail::PendingOutcome> releaseClient();
+    std::shared_ptr<PendingOutcome> releaseClient();
     QCoro::Task<void> subscribeAgainThenReport();
 
     MqttProtocol m_protocol;
@@ -118,7 +119,7 @@ private:
     QString m_probeFilter;
     std::unique_ptr<mqtt::async_client> m_client;
     // The wait of the connect under way, which cancel() ends.
-    std::shared_ptr<detail::PendingOutcome> m_pending;
+    std::shared_ptr<PendingOutcome> m_pending;
     MqttRecordMaker m_records;
     // Filters subscribed through this client, in order, with their QoS.
     QList<Subscription> m_filters;
