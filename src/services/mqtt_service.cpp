@@ -2,9 +2,9 @@
 
 #include "services/mqtt_error.h"
 #include "services/mqtt_session.h"
+#include "services/mqtt_topic_rules.h"
 
 #include <QPointer>
-#include <algorithm>
 #include <chrono>
 #include <exception>
 
@@ -131,14 +131,14 @@ QCoro::Task<void> MqttService::dropClient()
 void MqttService::subscribe(const QString &topic, int qos)
 {
     if (m_client)
-        m_client->subscribe(topic, std::clamp(qos, 0, 2));
+        m_client->subscribe(topic, clampQos(qos));
 }
 
 std::optional<int> MqttService::publish(const QString &topic, const QString &payload, int qos, bool retain)
 {
     if (!m_client)
         return std::nullopt;
-    return m_client->publish(topic, payload.toUtf8(), std::clamp(qos, 0, 2), retain);
+    return m_client->publish(topic, payload.toUtf8(), clampQos(qos), retain);
 }
 
 QString MqttService::publishFromQml(const QString &topic, const QString &payload, int qos, bool retain)
