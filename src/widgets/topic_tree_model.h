@@ -21,6 +21,7 @@ class TopicTreeModel : public QAbstractListModel
 {
     Q_OBJECT
     QML_ELEMENT
+    friend class RowSync;
     Q_PROPERTY(MessagesNotifier *messages READ messages WRITE setMessages NOTIFY messagesChanged)
     Q_PROPERTY(TopicFilterNotifier *topicFilter READ topicFilter WRITE setTopicFilter NOTIFY topicFilterChanged)
     Q_PROPERTY(QString filter READ filter NOTIFY filterChanged)
@@ -103,8 +104,6 @@ private:
 
     void refresh();
     void relayout(const RowChanged &changed);
-    void moveRows(std::size_t first, const std::vector<std::size_t> &targets);
-    void reportRows(std::vector<int> rows, const QList<int> &roles);
     [[nodiscard]] bool isShown(const detail::TopicNode *node) const;
 
     QPointer<MessagesNotifier> m_messages;
