@@ -287,3 +287,38 @@ int TopicTreeModel::rowOf(const QString &path) const
     const detail::TopicNode *node = detail::findNode(*m_cache.root(), path);
     return node && isShown(node) ? node->row : -1;
 }
+
+const detail::TopicNode *TopicTreeModel::nodeAt(int row) const
+{
+    return row >= 0 && std::size_t(row) < m_rows.size() ? m_rows[std::size_t(row)].node : nullptr;
+}
+
+QString TopicTreeModel::pathAt(int row) const
+{
+    const detail::TopicNode *node = nodeAt(row);
+    return node ? node->path().toString() : QString();
+}
+
+bool TopicTreeModel::hasChildrenAt(int row) const
+{
+    const detail::TopicNode *node = nodeAt(row);
+    return node && !node->children.empty();
+}
+
+bool TopicTreeModel::isExpandedAt(int row) const
+{
+    const detail::TopicNode *node = nodeAt(row);
+    return node && m_expanded.contains(node->path().toString());
+}
+
+int TopicTreeModel::parentRow(int row) const
+{
+    if (!nodeAt(row))
+        return -1;
+    const int depth = m_rows[std::size_t(row)].depth;
+    for (int i = row - 1; i >= 0; --i) {
+        if (m_rows[std::size_t(i)].depth < depth)
+            return i;
+    }
+    return -1;
+}

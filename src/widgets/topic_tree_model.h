@@ -79,6 +79,12 @@ public:
     [[nodiscard]] Q_INVOKABLE bool isExpanded(const QString &path) const { return m_expanded.contains(path); }
     // The row showing `path`, or -1 when none does.
     [[nodiscard]] Q_INVOKABLE int rowOf(const QString &path) const;
+    // What keyboard navigation reads of a row; an empty path, false or -1 for a row out of range.
+    [[nodiscard]] Q_INVOKABLE QString pathAt(int row) const;
+    [[nodiscard]] Q_INVOKABLE bool hasChildrenAt(int row) const;
+    [[nodiscard]] Q_INVOKABLE bool isExpandedAt(int row) const;
+    // The row of the parent of the topic at `row`: the nearest row above it that is less deep; -1 for a top-level row.
+    [[nodiscard]] Q_INVOKABLE int parentRow(int row) const;
     Q_INVOKABLE void setExpanded(const QString &path, bool expanded);
     // A tap on a row: selects its path, then expands or collapses it when it has children.
     Q_INVOKABLE void tap(const QString &path);
@@ -104,6 +110,7 @@ private:
 
     void refresh();
     void relayout(const RowChanged &changed);
+    [[nodiscard]] const detail::TopicNode *nodeAt(int row) const;
     [[nodiscard]] bool isShown(const detail::TopicNode *node) const;
 
     QPointer<MessagesNotifier> m_messages;
