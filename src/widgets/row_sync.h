@@ -8,7 +8,7 @@
 #include <type_traits>
 #include <vector>
 
-// Turns the keys of a list model's rows and the keys of the rows it is to show into the fewest row signals that keep
+// Turns the keys of a list model's rows and the keys of the rows it is to show into row signals that keep
 // every surviving row's identity: rows whose key left are removed in blocks, surviving rows out of order are moved
 // (neighbours in both orders as one block; the longest increasing run of blocks stays), rows of new keys are inserted
 // in blocks. Equal keys pair up in their order. A model makes one for each change, applies it to its rows (naming
@@ -55,7 +55,7 @@ private:
         qsizetype first;
         qsizetype last;
     };
-    // `size` rows from `from` go to stand from `to` (both counted with the moving rows in place).
+    // The `size` rows starting at `from` move so that they start at `to`.
     struct Move {
         qsizetype from;
         qsizetype to;
