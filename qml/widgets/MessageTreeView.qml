@@ -45,21 +45,7 @@ Item {
         const i = Math.max(0, Math.min(rows.count - 1, index));
         list.currentIndex = i;
         list.positionViewAtIndex(i, ListView.Contain);
-        const item = list.itemAtIndex(i);
-        if (item)
-            rows.selectedPath = item.path;
-    }
-
-    // Selects the nearest row above `index` that is shallower than `depth`: the row's parent.
-    function selectParent(index, depth) {
-        for (let i = index - 1; i >= 0; --i) {
-            list.positionViewAtIndex(i, ListView.Contain);
-            const item = list.itemAtIndex(i);
-            if (item && item.depth < depth) {
-                selectRow(i);
-                return;
-            }
-        }
+        rows.selectedPath = rows.pathAt(i);
     }
 
     RowLayout {
@@ -110,7 +96,6 @@ Item {
 
                 Keys.onPressed: event => {
                     const selected = rows.selectedPath.length > 0 ? list.currentIndex : -1;
-                    const item = selected >= 0 ? list.itemAtIndex(selected) : null;
                     switch (event.key) {
                     case Qt.Key_Down:
                         view.selectRow(selected + 1);
@@ -125,20 +110,20 @@ Item {
                         view.selectRow(rows.count - 1);
                         break;
                     case Qt.Key_Right:
-                        if (item && item.hasChildren)
-                            rows.setExpanded(item.path, true);
+                        if (rows.hasChildrenAt(selected))
+                            rows.setExpanded(rows.pathAt(selected), true);
                         break;
                     case Qt.Key_Left:
-                        if (item && item.expanded)
-                            rows.setExpanded(item.path, false);
-                        else if (item && item.depth > 0)
-                            view.selectParent(selected, item.depth);
+                        if (rows.isExpandedAt(selected))
+                            rows.setExpanded(rows.pathAt(selected), false);
+                        else if (rows.parentRow(selected) >= 0)
+                            view.selectRow(rows.parentRow(selected));
                         break;
                     case Qt.Key_Space:
                     case Qt.Key_Return:
                     case Qt.Key_Enter:
-                        if (item)
-                            rows.tap(item.path);
+                        if (selected >= 0)
+                            rows.tap(rows.pathAt(selected));
                         break;
                     default:
                         return;

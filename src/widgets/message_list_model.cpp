@@ -1,6 +1,7 @@
 #include "widgets/message_list_model.h"
 
-#include <QSet>
+#include "widgets/row_sync.h"
+
 #include <algorithm>
 
 namespace {
@@ -159,24 +160,19 @@ void MessageListModel::reload()
     endResetModel();
 }
 
-// The store never reorders records: the source is the rows that survive, in their order, with new records before them
-// and, when rows were dropped, older records after them. So the rows not in the source go, and the source's records
-// that are not rows come in where the source has them.
+// Rows are keyed by their record. The store never reorders records, so a flush comes down to removals where records
+// were dropped and insertions where they arrived.
 void MessageListModel::update(bool entering)
 {
     std::vector<const MqttMessageRecordPtr *> shown;
     const qsizetype total = m_messages ? collect(*m_messages->value(), m_latest ? 1 : m_limit, shown) : 0;
-    const qsizetype size = qsizetype(shown.size());
-    const auto same = [&](qsizetype row, qsizetype i) {
-        return m_rows[std::size_t(row)].record == *shown[std::size_t(i)];
-    };
 
     // The latest mode's one card shows whichever record is newest: a newer one takes its place in the same delegate,
     // which neither leaves nor enters.
     if (m_latest) {
         entering = false;
-        if (m_rows.size() == 1 && size == 1) {
-            if (!same(0, 0)) {
+        if (m_rows.size() == 1 && shown.size() == 1) {
+            if (m_rows.front().record != *shown.front()) {
                 m_rows.front() = Row{*shown.front(), -1};
                 emit dataChanged(index(0), index(0));
             }
@@ -185,83 +181,16 @@ void MessageListModel::update(bool entering)
         }
     }
 
-    // The usual flush: records came in at the top, the oldest went at the bottom.
-    qsizetype added = 0;
-    if (!m_rows.empty()) {
-        while (added < size && !same(0, added))
-            ++added;
-    }
-    qsizetype kept = std::min(qsizetype(m_rows.size()), size - added);
-    bool plain = added < size || m_rows.empty();
-    for (qsizetype i = 0; plain && i < kept; ++i)
-        plain = same(i, added + i);
-
-    if (plain) {
-        if (m_rows.empty())
-            kept = 0;
-        if (qsizetype(m_rows.size()) > kept)
-            removeRows(kept, qsizetype(m_rows.size()) - 1);
-    } else {
-        // Anything else (topics removed, a subtree deleted, the store emptied): drop the rows whose record left, back
-        // to front in blocks.
-        QSet<const MqttMessageRecord *> stays;
-        stays.reserve(size);
-        for (const MqttMessageRecordPtr *record : shown)
-            stays.insert(record->get());
-        for (qsizetype end = qsizetype(m_rows.size()); end > 0;) {
-            if (stays.contains(m_rows[std::size_t(end - 1)].record.get())) {
-                --end;
-                continue;
-            }
-            qsizetype first = end - 1;
-            while (first > 0 && !stays.contains(m_rows[std::size_t(first - 1)].record.get()))
-                --first;
-            removeRows(first, end - 1);
-            end = first;
-        }
-    }
-
-    // Insert front to back: before each block, the rows above it equal the source above it. Records above the first
-    // surviving row are new arrivals; those below it were only out of sight.
-    const qint64 now = m_clock.elapsed();
-    bool aboveSurvivors = true;
-    for (qsizetype i = 0; i < size;) {
-        if (i < qsizetype(m_rows.size()) && same(i, i)) {
-            aboveSurvivors = false;
-            ++i;
-            continue;
-        }
-        // The block ends at the next surviving row, which now stands at `first`.
-        const qsizetype first = i;
-        while (i < size && !(first < qsizetype(m_rows.size()) && same(first, i)))
-            ++i;
-        const bool enters = entering && aboveSurvivors && i - first <= kMostEnteringAtOnce;
-        insertRows(first, shown, first, i, enters ? now : -1);
-    }
+    const RowSync sync(RowSync::keysOf(m_rows, [](const Row &row) { return row.record.get(); }),
+                       RowSync::keysOf(shown, [](const MqttMessageRecordPtr *record) { return record->get(); }));
+    // Records above the first surviving row are new arrivals, entering unless there are too many of them; those below
+    // it were only out of sight.
+    const qsizetype arrivals = sync.firstSurvivor();
+    const qint64 enteredAt = entering && arrivals <= kMostEnteringAtOnce ? m_clock.elapsed() : -1;
+    sync.apply(*this, m_rows, [&](qsizetype i) {
+        return Row{*shown[std::size_t(i)], i < arrivals ? enteredAt : -1};
+    });
     setTotalCount(total);
-    // Only a source that reordered its records could leave the rows different; show it anew then.
-    if (qsizetype(m_rows.size()) != size)
-        reload();
-}
-
-void MessageListModel::removeRows(qsizetype first, qsizetype last)
-{
-    beginRemoveRows({}, int(first), int(last));
-    m_rows.erase(m_rows.begin() + std::ptrdiff_t(first), m_rows.begin() + std::ptrdiff_t(last + 1));
-    endRemoveRows();
-}
-
-void MessageListModel::insertRows(qsizetype at, const std::vector<const MqttMessageRecordPtr *> &records,
-                                  qsizetype first, qsizetype end, qint64 enteredAt)
-{
-    beginInsertRows({}, int(at), int(at + (end - first) - 1));
-    std::vector<Row> block;
-    block.reserve(std::size_t(end - first));
-    for (qsizetype i = first; i < end; ++i)
-        block.push_back(Row{*records[std::size_t(i)], enteredAt});
-    m_rows.insert(m_rows.begin() + std::ptrdiff_t(at), std::make_move_iterator(block.begin()),
-                  std::make_move_iterator(block.end()));
-    endInsertRows();
 }
 
 void MessageListModel::setTotalCount(qsizetype total)

@@ -17,6 +17,7 @@ class MessageListModel : public QAbstractListModel
 {
     Q_OBJECT
     QML_ELEMENT
+    friend class RowSync;
     Q_PROPERTY(MessagesNotifier *messages READ messages WRITE setMessages NOTIFY messagesChanged)
     // Only the newest record.
     Q_PROPERTY(bool latest READ latest WRITE setLatest NOTIFY latestChanged)
@@ -119,9 +120,6 @@ private:
     void onStoreChanged();
     // Brings the rows in line with the source, reporting the change in as few signals as it can.
     void update(bool entering);
-    void removeRows(qsizetype first, qsizetype last);
-    void insertRows(qsizetype at, const std::vector<const MqttMessageRecordPtr *> &records, qsizetype first,
-                    qsizetype end, qint64 enteredAt);
     void setTotalCount(qsizetype total);
 
     const qsizetype m_limit;

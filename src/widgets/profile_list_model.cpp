@@ -3,18 +3,10 @@
 #include "l10n/localized_texts.h"
 #include "providers/connections_notifier.h"
 #include "utils/json_variant.h"
+#include "widgets/row_sync.h"
 
 namespace {
-
-int indexOfId(const QList<ConnectionProfile> &rows, const QString &id, int from)
-{
-    for (int i = from; i < rows.size(); ++i) {
-        if (rows[i].id == id)
-            return i;
-    }
-    return -1;
-}
-
+const QList<int> kAllRoles;
 } // namespace
 
 ProfileListModel::ProfileListModel(QObject *parent)
@@ -41,7 +33,7 @@ void ProfileListModel::setTexts(LocalizedTexts *texts)
     disconnect(m_textsConnection);
     m_texts = texts;
     const auto retag = [this] {
-        if (!m_rows.isEmpty())
+        if (!m_rows.empty())
             emit dataChanged(index(0), index(int(m_rows.size()) - 1), {TagsRole});
     };
     if (m_texts)
@@ -59,7 +51,7 @@ QVariant ProfileListModel::data(const QModelIndex &index, int role) const
 {
     if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
         return {};
-    const ConnectionProfile &profile = m_rows[index.row()];
+    const ConnectionProfile &profile = m_rows[std::size_t(index.row())];
     switch (role) {
     case Qt::DisplayRole:
     case NameRole:
@@ -117,48 +109,21 @@ void ProfileListModel::markEntered(const QString &id)
 void ProfileListModel::sync()
 {
     const QList<ConnectionProfile> next = m_source ? m_source->value() : QList<ConnectionProfile>();
-    const int before = int(m_rows.size());
+    const auto before = qsizetype(m_rows.size());
+    const auto idOf = [](const ConnectionProfile &profile) { return profile.id; };
+    const std::vector<QString> newIds = RowSync::keysOf(next, idOf);
 
-    QSet<QString> nextIds;
-    for (const ConnectionProfile &profile : next)
-        nextIds.insert(profile.id);
-    for (int i = int(m_rows.size()) - 1; i >= 0; --i) {
-        if (nextIds.contains(m_rows[i].id))
-            continue;
-        beginRemoveRows({}, i, i);
-        m_entered.remove(m_rows[i].id);
-        m_rows.removeAt(i);
-        endRemoveRows();
-    }
-
-    // Every row before `i` already matches `next`.
-    for (int i = 0; i < next.size(); ++i) {
-        int at = indexOfId(m_rows, next[i].id, i);
-        if (at < 0) {
-            beginInsertRows({}, i, i);
-            m_rows.insert(i, next[i]);
-            endInsertRows();
-            continue;
-        }
-        if (at == i + 1) {
-            // One row is in the way, usually a renamed profile that sorts further down: move that one row to
-            // its new place instead of moving every row after it up.
-            const int target = qMin(int(indexOfId(next, m_rows[i].id, i)), int(m_rows.size()) - 1);
-            beginMoveRows({}, i, i, {}, target + 1);
-            m_rows.move(i, target);
-            endMoveRows();
-            at = indexOfId(m_rows, next[i].id, i);
-        }
-        if (at != i) {
-            beginMoveRows({}, at, at, {}, i);
-            m_rows.move(at, i);
-            endMoveRows();
-        }
-        if (m_rows[i].toJson() != next[i].toJson()) {
-            m_rows[i] = next[i];
-            emit dataChanged(index(i), index(i));
-        }
-    }
-    if (before != m_rows.size())
+    // A card whose id leaves the list plays its entrance again when it comes back.
+    m_entered.intersect(QSet<QString>(newIds.begin(), newIds.end()));
+    const RowSync sync(RowSync::keysOf(m_rows, idOf), newIds);
+    sync.apply(*this, m_rows, [&next](qsizetype i) { return next[i]; });
+    sync.reportChanged(*this, [&](qsizetype row, qsizetype) -> const QList<int> * {
+        ConnectionProfile &shown = m_rows[std::size_t(row)];
+        if (shown.toJson() == next[row].toJson())
+            return nullptr;
+        shown = next[row];
+        return &kAllRoles;
+    });
+    if (before != qsizetype(m_rows.size()))
         emit countChanged();
 }

@@ -6,6 +6,7 @@
 #include <QPointer>
 #include <QSet>
 #include <QtQml/qqmlregistration.h>
+#include <vector>
 
 class ConnectionsNotifier;
 class LocalizedTexts;
@@ -19,6 +20,7 @@ class ProfileListModel : public QAbstractListModel
 {
     Q_OBJECT
     QML_ELEMENT
+    friend class RowSync;
     Q_PROPERTY(ConnectionsNotifier *source READ source WRITE setSource NOTIFY sourceChanged)
     // The texts the tags are made of; the tags follow a change of language.
     Q_PROPERTY(LocalizedTexts *texts READ texts WRITE setTexts NOTIFY textsChanged)
@@ -65,6 +67,6 @@ private:
     QMetaObject::Connection m_sourceConnection;
     QPointer<LocalizedTexts> m_texts;
     QMetaObject::Connection m_textsConnection;
-    QList<ConnectionProfile> m_rows;
+    std::vector<ConnectionProfile> m_rows;
     QSet<QString> m_entered;
 };

@@ -1,9 +1,9 @@
 #include "widgets/topic_tree_model.h"
 
+#include "widgets/row_sync.h"
+
 #include <QDateTime>
 #include <algorithm>
-#include <cstdint>
-#include <numeric>
 
 namespace {
 constexpr qint64 kUnrollWindowMs = 300;
@@ -148,7 +148,7 @@ void TopicTreeModel::setSelectedPath(const QString &path)
     std::vector<int> rows{m_selectedPath.isNull() ? -1 : rowOf(m_selectedPath), path.isNull() ? -1 : rowOf(path)};
     m_selectedPath = path;
     rows.erase(std::remove(rows.begin(), rows.end(), -1), rows.end());
-    reportRows(std::move(rows), kSelectionRoles);
+    RowSync::reportRows(*this, std::move(rows), kSelectionRoles);
     emit selectedPathChanged();
 }
 
@@ -235,8 +235,8 @@ void TopicTreeModel::refresh()
                 if (isShown(node))
                     (records.contains(node) ? recordRows : aggregateRows).push_back(node->row);
             }
-            reportRows(std::move(aggregateRows), kAggregateRoles);
-            reportRows(std::move(recordRows), kRecordRoles);
+            RowSync::reportRows(*this, std::move(aggregateRows), kAggregateRoles);
+            RowSync::reportRows(*this, std::move(recordRows), kRecordRoles);
         }
         break;
     }
@@ -255,202 +255,24 @@ void TopicTreeModel::relayout(const RowChanged &changed)
     if (m_cache.root())
         detail::flatten(*m_cache.root(), 0, m_expanded, next);
 
-    // Rows keep their identity by path. Skip the common head and tail, then match the rest in one pass.
-    const std::size_t oldSize = m_rows.size();
-    const std::size_t newSize = next.size();
-    auto samePath = [&](std::size_t o, std::size_t n) { return m_rows[o].node->path() == next[n].node->path(); };
-    std::size_t head = 0;
-    while (head < oldSize && head < newSize && samePath(head, head))
-        ++head;
-    std::size_t tail = 0;
-    while (tail < oldSize - head && tail < newSize - head && samePath(oldSize - 1 - tail, newSize - 1 - tail))
-        ++tail;
-    const bool rearranges = head < oldSize || head < newSize;
+    // Rows keep their identity by path. The nodes of both lists stay alive until the relayout ends.
+    const std::vector<const detail::TopicNode *> before
+        = RowSync::keysOf(m_rows, [](const detail::FlatNode &row) -> const detail::TopicNode * { return row.node; });
+    const auto pathOf = [](const detail::FlatNode &row) { return row.node->path(); };
+    const RowSync sync(RowSync::keysOf(m_rows, pathOf), RowSync::keysOf(next, pathOf));
+
+    const bool rearranges = !sync.unchanged();
     if (rearranges)
         emit rearranging();
-
-    // previous[i]: the node that showed next[i]'s path before, or nullptr for a new row.
-    std::vector<const detail::TopicNode *> previous(newSize, nullptr);
-    for (std::size_t i = 0; i < head; ++i)
-        previous[i] = m_rows[i].node;
-    for (std::size_t t = 0; t < tail; ++t)
-        previous[newSize - 1 - t] = m_rows[oldSize - 1 - t].node;
-
-    const std::size_t oldEnd = oldSize - tail;
-    const std::size_t newEnd = newSize - tail;
-    std::vector<bool> survives(oldEnd - head, false);
-    // The new index of each surviving row, in the old order; whether it is out of order.
-    std::vector<std::size_t> targets;
-    bool reordered = false;
-    if (head < oldEnd && head < newEnd) {
-        // Views into the topics of the old and the new nodes, both alive until the relayout ends.
-        QHash<QStringView, std::size_t> newIndex;
-        newIndex.reserve(qsizetype(newEnd - head));
-        for (std::size_t i = head; i < newEnd; ++i)
-            newIndex.insert(next[i].node->path(), i);
-        std::size_t lastMatch = 0;
-        for (std::size_t o = head; o < oldEnd; ++o) {
-            const auto it = newIndex.constFind(m_rows[o].node->path());
-            if (it == newIndex.constEnd())
-                continue;
-            reordered = reordered || *it < lastMatch;
-            lastMatch = *it;
-            previous[*it] = m_rows[o].node;
-            survives[o - head] = true;
-            targets.push_back(*it);
-        }
-    }
-
-    // Remove blocks back to front so that earlier indices stay valid, then insert front to back: before
-    // each insertion the rows above it already equal the new rows above it.
-    for (std::size_t o = oldEnd; o > head;) {
-        if (survives[o - 1 - head]) {
-            --o;
-            continue;
-        }
-        const std::size_t end = o;
-        while (o > head && !survives[o - 1 - head])
-            --o;
-        beginRemoveRows({}, int(o), int(end - 1));
-        m_rows.erase(m_rows.begin() + std::ptrdiff_t(o), m_rows.begin() + std::ptrdiff_t(end));
-        endRemoveRows();
-    }
-    if (reordered)
-        moveRows(head, targets);
-    for (std::size_t i = head; i < newEnd;) {
-        if (previous[i]) {
-            ++i;
-            continue;
-        }
-        const std::size_t start = i;
-        while (i < newEnd && !previous[i])
-            ++i;
-        beginInsertRows({}, int(start), int(i - 1));
-        m_rows.insert(m_rows.begin() + std::ptrdiff_t(start), next.begin() + std::ptrdiff_t(start),
-                      next.begin() + std::ptrdiff_t(i));
-        endInsertRows();
-    }
-
+    sync.apply(*this, m_rows, [&next](qsizetype i) { return next[std::size_t(i)]; });
     m_rows = std::move(next);
-    // Rows by the role list they report, in the order of the lists.
-    std::vector<std::pair<const QList<int> *, std::vector<int>>> changedRows;
-    for (std::size_t i = 0; i < m_rows.size(); ++i) {
-        detail::TopicNode &node = *m_rows[i].node;
-        node.row = int(i);
-        const QList<int> *roles = previous[i] ? changed(*previous[i], node) : nullptr;
-        if (!roles)
-            continue;
-        auto group =
-            std::find_if(changedRows.begin(), changedRows.end(), [roles](const auto &g) { return g.first == roles; });
-        if (group == changedRows.end())
-            group = changedRows.insert(changedRows.end(), {roles, {}});
-        group->second.push_back(int(i));
-    }
-    for (auto &[roles, rows] : changedRows)
-        reportRows(std::move(rows), *roles);
+    for (std::size_t i = 0; i < m_rows.size(); ++i)
+        m_rows[i].node->row = int(i);
+    sync.reportChanged(*this, [&](qsizetype row, qsizetype previous) {
+        return changed(*before[std::size_t(previous)], *m_rows[std::size_t(row)].node);
+    });
     if (rearranges)
         emit rearranged();
-}
-
-// The rows from `first` on are the survivors of a relayout, `targets` their new indices in the same order. Rows that
-// are neighbours in both orders (a node with its visible descendants) move as one block; the longest increasing run of
-// blocks stays, every other block moves right behind the row that precedes it in the new order.
-void TopicTreeModel::moveRows(std::size_t first, const std::vector<std::size_t> &targets)
-{
-    const std::size_t count = targets.size();
-    // rank[k]: the place of the row at first + k among the survivors in the new order.
-    std::vector<std::size_t> byTarget(count);
-    std::iota(byTarget.begin(), byTarget.end(), std::size_t(0));
-    std::sort(byTarget.begin(), byTarget.end(), [&](std::size_t a, std::size_t b) { return targets[a] < targets[b]; });
-    std::vector<std::size_t> rank(count);
-    for (std::size_t r = 0; r < count; ++r)
-        rank[byTarget[r]] = r;
-
-    struct Block {
-        std::size_t rank; // of its first row
-        std::size_t size;
-    };
-    std::vector<Block> blocks;
-    for (std::size_t k = 0; k < count; ++k) {
-        if (k > 0 && rank[k] == rank[k - 1] + 1)
-            ++blocks.back().size;
-        else
-            blocks.push_back(Block{rank[k], 1});
-    }
-
-    // The increasing run of blocks with the most rows stays: best[b] is the most rows of such a run ending with block
-    // b, found with a Fenwick tree of prefix maxima over the blocks' order by rank.
-    const std::size_t blockCount = blocks.size();
-    std::vector<std::size_t> byRank(blockCount);
-    std::iota(byRank.begin(), byRank.end(), std::size_t(0));
-    std::sort(byRank.begin(), byRank.end(),
-              [&](std::size_t x, std::size_t y) { return blocks[x].rank < blocks[y].rank; });
-    std::vector<std::size_t> order(blockCount);
-    for (std::size_t i = 0; i < blockCount; ++i)
-        order[byRank[i]] = i;
-    std::vector<std::pair<std::size_t, std::size_t>> fenwick(blockCount + 1, {0, SIZE_MAX}); // (rows, block)
-    std::vector<std::size_t> before(blockCount, SIZE_MAX);
-    std::pair<std::size_t, std::size_t> longest{0, SIZE_MAX};
-    for (std::size_t b = 0; b < blockCount; ++b) {
-        std::pair<std::size_t, std::size_t> prefix{0, SIZE_MAX};
-        for (std::size_t i = order[b]; i > 0; i &= i - 1)
-            prefix = std::max(prefix, fenwick[i]);
-        before[b] = prefix.second;
-        const std::pair<std::size_t, std::size_t> run{prefix.first + blocks[b].size, b};
-        for (std::size_t i = order[b] + 1; i <= blockCount; i += i & (~i + 1))
-            fenwick[i] = std::max(fenwick[i], run);
-        longest = std::max(longest, run);
-    }
-    std::vector<bool> stays(blockCount, false);
-    for (std::size_t b = longest.second; b != SIZE_MAX; b = before[b])
-        stays[b] = true;
-
-    std::vector<std::size_t> moving;
-    for (std::size_t b = 0; b < blocks.size(); ++b) {
-        if (!stays[b])
-            moving.push_back(b);
-    }
-    std::sort(moving.begin(), moving.end(),
-              [&](std::size_t a, std::size_t b) { return blocks[a].rank < blocks[b].rank; });
-
-    // Ranks in the current order, moved along with the rows.
-    std::vector<std::size_t> current = rank;
-    const auto offset = std::ptrdiff_t(first);
-    for (const std::size_t b : moving) {
-        const Block &block = blocks[b];
-        const auto size = std::ptrdiff_t(block.size);
-        const auto from = std::find(current.begin(), current.end(), block.rank) - current.begin();
-        std::ptrdiff_t to = 0;
-        if (block.rank > 0) {
-            const auto predecessor = std::find(current.begin(), current.end(), block.rank - 1) - current.begin();
-            to = predecessor < from ? predecessor + 1 : predecessor + 1 - size;
-        }
-        if (to == from)
-            continue;
-        beginMoveRows({}, int(offset + from), int(offset + from + size - 1), {},
-                      int(offset + (to < from ? to : to + size)));
-        const auto rotate = [&](auto begin) {
-            if (to < from)
-                std::rotate(begin + to, begin + from, begin + from + size);
-            else
-                std::rotate(begin + from, begin + from + size, begin + to + size);
-        };
-        rotate(current.begin());
-        rotate(m_rows.begin() + offset);
-        endMoveRows();
-    }
-}
-
-void TopicTreeModel::reportRows(std::vector<int> rows, const QList<int> &roles)
-{
-    std::sort(rows.begin(), rows.end());
-    for (std::size_t i = 0; i < rows.size();) {
-        std::size_t j = i;
-        while (j + 1 < rows.size() && rows[j + 1] <= rows[j] + 1)
-            ++j;
-        emit dataChanged(index(rows[i]), index(rows[j]), roles);
-        i = j + 1;
-    }
 }
 
 bool TopicTreeModel::isShown(const detail::TopicNode *node) const
@@ -464,4 +286,39 @@ int TopicTreeModel::rowOf(const QString &path) const
         return -1;
     const detail::TopicNode *node = detail::findNode(*m_cache.root(), path);
     return node && isShown(node) ? node->row : -1;
+}
+
+const detail::TopicNode *TopicTreeModel::nodeAt(int row) const
+{
+    return row >= 0 && std::size_t(row) < m_rows.size() ? m_rows[std::size_t(row)].node : nullptr;
+}
+
+QString TopicTreeModel::pathAt(int row) const
+{
+    const detail::TopicNode *node = nodeAt(row);
+    return node ? node->path().toString() : QString();
+}
+
+bool TopicTreeModel::hasChildrenAt(int row) const
+{
+    const detail::TopicNode *node = nodeAt(row);
+    return node && !node->children.empty();
+}
+
+bool TopicTreeModel::isExpandedAt(int row) const
+{
+    const detail::TopicNode *node = nodeAt(row);
+    return node && m_expanded.contains(node->path().toString());
+}
+
+int TopicTreeModel::parentRow(int row) const
+{
+    if (!nodeAt(row))
+        return -1;
+    const int depth = m_rows[std::size_t(row)].depth;
+    for (int i = row - 1; i >= 0; --i) {
+        if (m_rows[std::size_t(i)].depth < depth)
+            return i;
+    }
+    return -1;
 }

@@ -21,6 +21,7 @@ class TopicTreeModel : public QAbstractListModel
 {
     Q_OBJECT
     QML_ELEMENT
+    friend class RowSync;
     Q_PROPERTY(MessagesNotifier *messages READ messages WRITE setMessages NOTIFY messagesChanged)
     Q_PROPERTY(TopicFilterNotifier *topicFilter READ topicFilter WRITE setTopicFilter NOTIFY topicFilterChanged)
     Q_PROPERTY(QString filter READ filter NOTIFY filterChanged)
@@ -78,6 +79,12 @@ public:
     [[nodiscard]] Q_INVOKABLE bool isExpanded(const QString &path) const { return m_expanded.contains(path); }
     // The row showing `path`, or -1 when none does.
     [[nodiscard]] Q_INVOKABLE int rowOf(const QString &path) const;
+    // What keyboard navigation reads of a row; an empty path, false or -1 for a row out of range.
+    [[nodiscard]] Q_INVOKABLE QString pathAt(int row) const;
+    [[nodiscard]] Q_INVOKABLE bool hasChildrenAt(int row) const;
+    [[nodiscard]] Q_INVOKABLE bool isExpandedAt(int row) const;
+    // The row of the parent of the topic at `row`: the nearest row above it that is less deep; -1 for a top-level row.
+    [[nodiscard]] Q_INVOKABLE int parentRow(int row) const;
     Q_INVOKABLE void setExpanded(const QString &path, bool expanded);
     // A tap on a row: selects its path, then expands or collapses it when it has children.
     Q_INVOKABLE void tap(const QString &path);
@@ -103,8 +110,7 @@ private:
 
     void refresh();
     void relayout(const RowChanged &changed);
-    void moveRows(std::size_t first, const std::vector<std::size_t> &targets);
-    void reportRows(std::vector<int> rows, const QList<int> &roles);
+    [[nodiscard]] const detail::TopicNode *nodeAt(int row) const;
     [[nodiscard]] bool isShown(const detail::TopicNode *node) const;
 
     QPointer<MessagesNotifier> m_messages;
