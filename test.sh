@@ -3,6 +3,7 @@
 #   ./test.sh [--sanitize] [ctest arguments]
 # --sanitize builds everything with AddressSanitizer and UndefinedBehaviorSanitizer in build/sanitize and fails
 # when any process of the run, the tests or the programs they start, reports an error.
+# The Debian package is built and checked last, in a plain run without ctest arguments.
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -45,7 +46,14 @@ if [ "$SANITIZE" = ON ]; then
 fi
 
 status=0
-ctest --test-dir "$BUILD_DIR" --output-on-failure "$@" || status=$?
+if [ $# -gt 0 ]; then
+  ctest --test-dir "$BUILD_DIR" --output-on-failure "$@" || status=$?
+else
+  ctest --test-dir "$BUILD_DIR" --output-on-failure -LE package || status=$?
+  if [ "$SANITIZE" = OFF ]; then
+    ctest --test-dir "$BUILD_DIR" --output-on-failure -L package || status=$?
+  fi
+fi
 
 if [ "$SANITIZE" = ON ] && compgen -G "$REPORTS/report*" > /dev/null; then
   for report in "$REPORTS"/report*; do

@@ -1,6 +1,7 @@
 // The connection editor in the real program's window: validation on save, what is stored and how, the subscription
 // list, the password (also when the keyring is locked), keyboard order and accessibility.
 #include "support/keyring_lock.h"
+#include "support/quick_items.h"
 #include "support/screen_fixture.h"
 
 #include <QAccessible>
@@ -50,11 +51,6 @@ bool openNew(ScreenFixture &ui)
     return ui.waitForScreen(QStringLiteral("connectionEditScreen"));
 }
 
-QString text(ScreenFixture &ui, const QString &name)
-{
-    QQuickItem *item = ui.item(name);
-    return item ? item->property("text").toString() : QString();
-}
 
 QStringList chips(ScreenFixture &ui)
 {
@@ -126,7 +122,7 @@ private slots:
         QVERIFY(ui.items(field + "Error").isEmpty()); // nothing is checked while typing
         ui.click(QStringLiteral("saveButton"));
         if (!error.isEmpty()) {
-            QTRY_COMPARE(text(ui, field + "Error"), error);
+            QTRY_COMPARE(textOf(ui.item(field + "Error")), error);
             QCOMPARE(ui.currentScreen()->objectName(), QStringLiteral("connectionEditScreen"));
             QVERIFY(ui.storage().listProfiles().isEmpty());
         } else {
@@ -165,14 +161,14 @@ private slots:
         ui.click(QStringLiteral("subscribeButton"));
         if (accepted) {
             QCOMPARE(chips(ui), before + QStringList{filter + QStringLiteral("  ·  QoS 0")});
-            QCOMPARE(text(ui, QStringLiteral("topicField")), QString());
+            QCOMPARE(textOf(ui.item(QStringLiteral("topicField"))), QString());
             QVERIFY(ui.items(QStringLiteral("topicFieldError")).isEmpty());
             return;
         }
-        QCOMPARE(text(ui, QStringLiteral("topicFieldError")),
+        QCOMPARE(textOf(ui.item(QStringLiteral("topicFieldError"))),
             QStringLiteral("Not a valid topic filter: # only as the whole last level, + only as a whole level"));
         QCOMPARE(chips(ui), before);
-        QCOMPARE(text(ui, QStringLiteral("topicField")), filter);
+        QCOMPARE(textOf(ui.item(QStringLiteral("topicField"))), filter);
 
         ui.typeInto(QStringLiteral("topicField"), QStringLiteral("good/+\n"));
         QCOMPARE(chips(ui), before + QStringList{QStringLiteral("good/+  ·  QoS 0")});
@@ -202,8 +198,8 @@ private slots:
         ui.typeInto(QStringLiteral("nameField"), QStringLiteral("   "));
         ui.typeInto(QStringLiteral("hostField"), QString());
         ui.click(QStringLiteral("saveButton"));
-        QTRY_COMPARE(text(ui, QStringLiteral("nameFieldError")), QStringLiteral("Name is required"));
-        QCOMPARE(text(ui, QStringLiteral("hostFieldError")), QStringLiteral("Host is required"));
+        QTRY_COMPARE(textOf(ui.item(QStringLiteral("nameFieldError"))), QStringLiteral("Name is required"));
+        QCOMPARE(textOf(ui.item(QStringLiteral("hostFieldError"))), QStringLiteral("Host is required"));
 
         ui.typeInto(QStringLiteral("nameField"), QStringLiteral("  Padded name  "));
         ui.typeInto(QStringLiteral("hostField"), QStringLiteral(" broker.local "));
@@ -232,12 +228,12 @@ private slots:
         ui.typeInto(QStringLiteral("topicField"), QStringLiteral("  other/topic  \n")); // Enter adds too
         QCOMPARE(
             chips(ui), (QStringList{QStringLiteral("sensors/#  ·  QoS 0"), QStringLiteral("other/topic  ·  QoS 0")}));
-        QCOMPARE(text(ui, QStringLiteral("topicField")), QString());
+        QCOMPARE(textOf(ui.item(QStringLiteral("topicField"))), QString());
 
         ui.typeInto(QStringLiteral("topicField"), QStringLiteral("   "));
         ui.click(QStringLiteral("subscribeButton"));
         QCOMPARE(chips(ui).size(), 2);
-        QCOMPARE(text(ui, QStringLiteral("topicField")), QStringLiteral("   "));
+        QCOMPARE(textOf(ui.item(QStringLiteral("topicField"))), QStringLiteral("   "));
 
         ui.choose(QStringLiteral("newQosChoice"), QStringLiteral("QoS 1"));
         ui.typeInto(QStringLiteral("topicField"), QStringLiteral("sensors/#"));
@@ -329,7 +325,7 @@ private slots:
             KeyringLock lock;
             QVERIFY(openEditor(ui, QStringLiteral("editButton")));
             QVERIFY(ui.waitForNotice(QStringLiteral("Could not read the stored password: ")).size() > 36);
-            QCOMPARE(text(ui, QStringLiteral("passwordField")), QString());
+            QCOMPARE(textOf(ui.item(QStringLiteral("passwordField"))), QString());
 
             ui.typeInto(QStringLiteral("nameField"), QStringLiteral("Renamed"));
             ui.click(QStringLiteral("saveButton"));
@@ -343,7 +339,7 @@ private slots:
             ui.click(QStringLiteral("saveButton"));
             QVERIFY(ui.waitForNotice(QStringLiteral("Could not save: ")).size() > 16);
             QCOMPARE(ui.currentScreen()->objectName(), QStringLiteral("connectionEditScreen"));
-            QCOMPARE(text(ui, QStringLiteral("nameField")), QStringLiteral("Again"));
+            QCOMPARE(textOf(ui.item(QStringLiteral("nameField"))), QStringLiteral("Again"));
         }
         QCOMPARE(ui.storage().listProfiles().value(0).name, QStringLiteral("Renamed"));
         QCOMPARE(blockingWait(ui.storage().readPassword(kExistingId)), std::optional(QStringLiteral("s3cret")));
@@ -365,7 +361,7 @@ private slots:
                 QStringLiteral("passwordField")}));
 
         ui.typeInto(QStringLiteral("willTopicField"), QStringLiteral("last/words\n"));
-        QCOMPARE(text(ui, QStringLiteral("willTopicField")), QStringLiteral("last/words"));
+        QCOMPARE(textOf(ui.item(QStringLiteral("willTopicField"))), QStringLiteral("last/words"));
         QCOMPARE(ui.currentScreen()->objectName(), QStringLiteral("connectionEditScreen"));
     }
 

@@ -22,6 +22,40 @@
 
 Q_IMPORT_QML_PLUGIN(TorvikPlugin)
 
+namespace {
+
+// The files below `dir` whose names match `patterns`, in every subfolder.
+QStringList filesUnder(const QString &dir, const QStringList &patterns)
+{
+    QStringList files;
+    QDirIterator found(dir, patterns, QDir::Files, QDirIterator::Subdirectories);
+    while (found.hasNext())
+        files.append(found.next());
+    return files;
+}
+
+// What the first non-empty capture of `pattern` holds, at every match in `files`.
+QSet<QString> capturedIn(const QStringList &files, const QRegularExpression &pattern)
+{
+    QSet<QString> captured;
+    for (const QString &path : files) {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            qFatal("cannot read %s", qPrintable(path));
+        for (const auto &match : pattern.globalMatch(QString::fromUtf8(file.readAll()))) {
+            for (int group = 1; group <= match.lastCapturedIndex(); ++group) {
+                if (!match.captured(group).isEmpty()) {
+                    captured.insert(match.captured(group));
+                    break;
+                }
+            }
+        }
+    }
+    return captured;
+}
+
+} // namespace
+
 class LocalizationTest : public QObject
 {
     Q_OBJECT
@@ -55,22 +89,11 @@ private slots:
     // sources, so a text added there without its translation fails here.
     void programErrorTextsExistInBothLanguages()
     {
-        const QString services = QFINDTESTDATA("../src/services");
-        const QString main = QFINDTESTDATA("../src/main.cpp");
-        QVERIFY(!services.isEmpty() && !main.isEmpty());
-        QStringList files{main};
-        QDirIterator sources(services, {QStringLiteral("*.cpp"), QStringLiteral("*.h")}, QDir::Files,
-                             QDirIterator::Subdirectories);
-        while (sources.hasNext())
-            files.append(sources.next());
-        const QRegularExpression keyLiteral(QStringLiteral(R"re("(error[A-Z]\w*|startupFailed|ok)")re"));
-        QSet<QString> used;
-        for (const QString &path : std::as_const(files)) {
-            QFile file(path);
-            QVERIFY(file.open(QIODevice::ReadOnly));
-            for (const auto &match : keyLiteral.globalMatch(QString::fromUtf8(file.readAll())))
-                used.insert(match.captured(1));
-        }
+        const QString services = QStringLiteral(TORVIK_SOURCE_DIR "/src/services");
+        const QString main = QStringLiteral(TORVIK_SOURCE_DIR "/src/main.cpp");
+        const QSet<QString> used
+            = capturedIn(filesUnder(services, {QStringLiteral("*.cpp"), QStringLiteral("*.h")}) << main,
+                         QRegularExpression(QStringLiteral(R"re("(error[A-Z]\w*|startupFailed|ok)")re")));
         for (const char *key : {"errorBrokerRefused", "errorReasonNotAuthorized", "errorDnsFailure",
                                 "errorTlsVerificationFailed", "errorKeyringLocked", "errorBoxInUse", "startupFailed", "ok"})
             QVERIFY2(used.contains(QLatin1String(key)), key);
@@ -92,6 +115,21 @@ private slots:
             QVERIFY2(!en.isEmpty() && !ru.isEmpty() && en != ru, qPrintable(key));
             QVERIFY2(placeholders(en) == placeholders(ru), qPrintable(key));
         }
+    }
+
+    // Every text the views read by its key exists: the texts object answers a misspelt key with nothing, so the
+    // view would show nothing, silently.
+    void everyTextTheViewsReadExists()
+    {
+        // The sources, not the copies the build makes of them.
+        const QString qml = QStringLiteral(TORVIK_SOURCE_DIR "/qml");
+        // `App.texts.key`, `texts.key` of a reference kept in a function, and `texts["key"]`.
+        QSet<QString> used = capturedIn(filesUnder(qml, {QStringLiteral("*.qml")}),
+                                        QRegularExpression(QStringLiteral(R"re(\btexts(?:\.(\w+)|\["(\w+)"\]))re")));
+        used.remove(QStringLiteral("languageCode")); // the language of the texts object itself
+        QVERIFY2(used.size() > 50, "the views' texts were not found");
+        for (const QString &key : std::as_const(used))
+            QVERIFY2(AppLocalizations::keys().contains(key), qPrintable(key));
     }
 
     // A text is put into words in the language asked for, its values too; verbatim values stay as they are and

@@ -2,6 +2,7 @@
 #include "app/app_scope.h"
 #include "support/await_task.h"
 #include "support/mqtt_observer.h"
+#include "support/recorded_batches.h"
 #include "support/temp_storage.h"
 
 #include <QSignalSpy>
@@ -18,15 +19,6 @@ int envPort(const char *name)
     return port;
 }
 
-QList<MqttMessageRecordPtr> records(const QSignalSpy &spy, const QString &topic)
-{
-    QList<MqttMessageRecordPtr> found;
-    for (const QList<QVariant> &call : spy)
-        for (const MqttMessageRecordPtr &record : call.at(0).value<MqttMessageBatch>())
-            if (record->topic == topic)
-                found << record;
-    return found;
-}
 
 } // namespace
 

@@ -3,6 +3,7 @@
 #include "services/mqtt_service.h"
 #include "support/await_task.h"
 #include "support/mqtt_observer.h"
+#include "support/recorded_batches.h"
 #include "support/tcp_proxy.h"
 #include "support/test_broker.h"
 
@@ -17,16 +18,6 @@ Q_DECLARE_METATYPE(std::optional<QString>)
 using namespace test_broker;
 
 namespace {
-
-QList<MqttMessageRecordPtr> records(const QSignalSpy &spy, const QString &topic = {})
-{
-    QList<MqttMessageRecordPtr> found;
-    for (const QList<QVariant> &call : spy)
-        for (const MqttMessageRecordPtr &record : call.at(0).value<MqttMessageBatch>())
-            if (topic.isEmpty() || record->topic == topic)
-                found << record;
-    return found;
-}
 
 using S = MqttConnState;
 

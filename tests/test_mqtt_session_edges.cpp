@@ -6,6 +6,7 @@
 #include "support/await_task.h"
 #include "support/fake_broker.h"
 #include "support/mqtt_observer.h"
+#include "support/recorded_batches.h"
 #include "support/tcp_proxy.h"
 #include "support/temp_storage.h"
 #include "support/test_broker.h"
@@ -27,16 +28,6 @@ using namespace test_broker;
 using S = MqttConnState;
 
 namespace {
-
-QList<MqttMessageRecordPtr> records(const QSignalSpy &spy, const QString &topic)
-{
-    QList<MqttMessageRecordPtr> found;
-    for (const QList<QVariant> &call : spy)
-        for (const MqttMessageRecordPtr &record : call.at(0).value<MqttMessageBatch>())
-            if (record->topic == topic)
-                found << record;
-    return found;
-}
 
 // Takes TCP connections and never answers; counts them and tells which are still open.
 class SilentServer : public QObject

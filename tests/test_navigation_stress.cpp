@@ -55,10 +55,6 @@ ConnectionProfile profile(const QString &name, int port, const QString &filter,
   return profile;
 }
 
-QString textOf(const QQuickItem *item) {
-  return item ? item->property("text").toString() : QString();
-}
-
 } // namespace
 
 class NavigationStressTest : public QObject {

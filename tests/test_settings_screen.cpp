@@ -1,5 +1,6 @@
 // The settings screen in the real program's window: every change applies at once.
 #include "app/theme_colors.h"
+#include "support/quick_items.h"
 #include "support/screen_fixture.h"
 
 #include <QQmlExtensionPlugin>
@@ -13,12 +14,6 @@ bool openSettings(ScreenFixture &ui)
 {
     ui.click(QStringLiteral("settingsButton"));
     return ui.waitForScreen(QStringLiteral("settingsScreen"));
-}
-
-QString text(ScreenFixture &ui, const QString &name)
-{
-    QQuickItem *item = ui.item(name);
-    return item ? item->property("text").toString() : QString();
 }
 
 } // namespace
@@ -47,7 +42,7 @@ private slots:
         ScreenFixture ui([](TempStorage &storage) { blockingWait(storage->setLocale(QStringLiteral("en"))); });
         QVERIFY(openSettings(ui));
         ui.choose(QStringLiteral("languageChoiceBox"), QStringLiteral("Русский"));
-        QCOMPARE(text(ui, QStringLiteral("settingsTitle")), QStringLiteral("Настройки"));
+        QCOMPARE(textOf(ui.item(QStringLiteral("settingsTitle"))), QStringLiteral("Настройки"));
 
         const QStringList texts = ui.visibleTexts();
         for (const char *english : {"Settings", "Theme", "Language", "View mode", "Tree", "Flash on new message",
@@ -90,7 +85,7 @@ private slots:
         ScreenFixture ui;
         QVERIFY(openSettings(ui));
         QQuickItem *slider = ui.item(QStringLiteral("fontSizeSlider"));
-        QCOMPARE(text(ui, QStringLiteral("fontSizeValue")), QStringLiteral("14"));
+        QCOMPARE(textOf(ui.item(QStringLiteral("fontSizeValue"))), QStringLiteral("14"));
 
         // Clicks along the track, between steps: the value snaps to a whole step and the number follows.
         for (const double at : {0.03, 0.37, 0.61, 0.98}) {
@@ -99,7 +94,7 @@ private slots:
             const double value = ui.scope().treeFontSize()->value();
             QCOMPARE(value, std::round(value));
             QVERIFY(value >= 10 && value <= 22);
-            QCOMPARE(text(ui, QStringLiteral("fontSizeValue")), QString::number(value));
+            QCOMPARE(textOf(ui.item(QStringLiteral("fontSizeValue"))), QString::number(value));
             QCOMPARE(slider->property("value").toDouble(), value);
         }
         QCOMPARE(ui.scope().treeFontSize()->value(), 22.0);

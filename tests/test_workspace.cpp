@@ -7,6 +7,7 @@
 #include "providers/view_mode_notifier.h"
 #include "app/theme_colors.h"
 #include "support/mqtt_observer.h"
+#include "support/quick_items.h"
 #include "support/test_broker.h"
 #include "support/workspace_fixture.h"
 #include "services/mqtt_error.h"
@@ -53,11 +54,6 @@ quint16 closedPort()
 
 // Runs of topics s<first>..s<last>, each delivered in one flush.
 using Arrivals = QList<std::pair<int, int>>;
-
-QString textOf(const QQuickItem *item)
-{
-    return item ? item->property("text").toString() : QString();
-}
 
 QStringList textsOf(const QList<QQuickItem *> &items)
 {

@@ -88,11 +88,11 @@ SubscriptionsProvider *AppScope::subscriptions()
 // Settings holders
 
 template<typename T>
-T *AppScope::lazy(T *&slot)
+T *AppScope::lazy(std::unique_ptr<T> &slot)
 {
     if (!slot)
-        slot = new T(storage(), this);
-    return slot;
+        slot = std::make_unique<T>(storage());
+    return slot.get();
 }
 
 ThemeNotifier *AppScope::theme() { return lazy(m_theme); }
@@ -107,14 +107,13 @@ FlashBgNotifier *AppScope::flashBg() { return lazy(m_flashBg); }
 SaveWindowSizeNotifier *AppScope::saveWindowSize() { return lazy(m_saveWindowSize); }
 SaveWindowPosNotifier *AppScope::saveWindowPos() { return lazy(m_saveWindowPos); }
 
-
 // Localization
 
 LocalizedTexts *AppScope::texts()
 {
     if (!m_texts)
-        m_texts = new LocalizedTexts(*locale(), QLocale::system().uiLanguages(), this);
-    return m_texts;
+        m_texts = std::make_unique<LocalizedTexts>(*locale(), QLocale::system().uiLanguages());
+    return m_texts.get();
 }
 
 TextLookup AppScope::textLookup()
@@ -127,15 +126,15 @@ MessagesNotifier *AppScope::messages()
 {
     // The store takes every record the session delivers, arrived or published.
     if (!m_messages)
-        m_messages = new MessagesNotifier(mqttService(), this);
-    return m_messages;
+        m_messages = std::make_unique<MessagesNotifier>(mqttService());
+    return m_messages.get();
 }
 // Topic filter
 TopicFilterNotifier *AppScope::topicFilter()
 {
     if (!m_topicFilter)
-        m_topicFilter = new TopicFilterNotifier(this);
-    return m_topicFilter;
+        m_topicFilter = std::make_unique<TopicFilterNotifier>();
+    return m_topicFilter.get();
 }
 
 // MQTT session
@@ -173,8 +172,8 @@ ConnectionActions *AppScope::connectionActions()
 Notices *AppScope::notices()
 {
     if (!m_notices)
-        m_notices = new Notices(this);
-    return m_notices;
+        m_notices = std::make_unique<Notices>();
+    return m_notices.get();
 }
 
 void AppScope::setQmlInstance(AppScope *scope)
@@ -193,7 +192,7 @@ AppScope *AppScope::create(QQmlEngine *, QJSEngine *)
 SystemColorScheme &AppScope::systemColorScheme()
 {
     if (!m_systemColorScheme)
-        m_systemColorScheme = new SystemColorScheme(this);
+        m_systemColorScheme = std::make_unique<SystemColorScheme>();
     return *m_systemColorScheme;
 }
 
@@ -213,9 +212,9 @@ ThemeColors *AppScope::colors()
             }
             return system.prefersDark();
         };
-        m_colors = new ThemeColors(wantsDark, this);
-        connect(mode, &ThemeNotifier::valueChanged, m_colors, &ThemeColors::update);
-        connect(&system, &SystemColorScheme::prefersDarkChanged, m_colors, &ThemeColors::update);
+        m_colors = std::make_unique<ThemeColors>(wantsDark);
+        connect(mode, &ThemeNotifier::valueChanged, m_colors.get(), &ThemeColors::update);
+        connect(&system, &SystemColorScheme::prefersDarkChanged, m_colors.get(), &ThemeColors::update);
     }
-    return m_colors;
+    return m_colors.get();
 }

@@ -140,45 +140,43 @@ public:
     [[nodiscard]] ThemeColors *colors();
 
 private:
-    // Theme
-    SystemColorScheme *m_systemColorScheme = nullptr;
-    ThemeColors *m_colors = nullptr;
+    // Creates the settings holder of type T on first use.
+    template<typename T>
+    T *lazy(std::unique_ptr<T> &slot);
 
     StorageService *m_storage;
     std::optional<BuildInfo> m_buildInfo;
-    // Connections state (declared so that dependents are destroyed first)
+    // Every holder is owned here and nowhere else, declared after what it depends on, so that it is destroyed
+    // before it.
+    // Settings holders
+    std::unique_ptr<ThemeNotifier> m_theme;
+    std::unique_ptr<LocaleNotifier> m_locale;
+    std::unique_ptr<ViewModeNotifier> m_viewMode;
+    std::unique_ptr<DisplayFormatNotifier> m_displayFormat;
+    std::unique_ptr<MessageDisplayModeNotifier> m_messageDisplayMode;
+    std::unique_ptr<TreeFontSizeNotifier> m_treeFontSize;
+    std::unique_ptr<FlashStyleNotifier> m_flashStyle;
+    std::unique_ptr<FlashColorNotifier> m_flashColor;
+    std::unique_ptr<FlashBgNotifier> m_flashBg;
+    std::unique_ptr<SaveWindowSizeNotifier> m_saveWindowSize;
+    std::unique_ptr<SaveWindowPosNotifier> m_saveWindowPos;
+    // Theme (follows the theme setting)
+    std::unique_ptr<SystemColorScheme> m_systemColorScheme;
+    std::unique_ptr<ThemeColors> m_colors;
+    // Localization (follows the language setting; every text lookup reads it)
+    std::unique_ptr<LocalizedTexts> m_texts;
+    // Topic filter and notices
+    std::unique_ptr<TopicFilterNotifier> m_topicFilter;
+    std::unique_ptr<Notices> m_notices;
+    // MQTT session, and the message store fed by it
+    std::unique_ptr<MqttService> m_mqttService;
+    std::unique_ptr<MessagesNotifier> m_messages;
+    std::unique_ptr<ConnStateProvider> m_connState;
+    // Connections state
     std::unique_ptr<ActiveProfileIdNotifier> m_activeProfileId;
     std::unique_ptr<ConnectionsNotifier> m_connections;
     std::unique_ptr<ActiveProfileProvider> m_activeProfile;
     std::unique_ptr<SubscriptionsProvider> m_subscriptions;
-
-    // Settings holders
-    // Creates the holder of type T on first use, parented to the scope.
-    template<typename T>
-    T *lazy(T *&slot);
-
-    ThemeNotifier *m_theme = nullptr;
-    LocaleNotifier *m_locale = nullptr;
-    ViewModeNotifier *m_viewMode = nullptr;
-    DisplayFormatNotifier *m_displayFormat = nullptr;
-    MessageDisplayModeNotifier *m_messageDisplayMode = nullptr;
-    TreeFontSizeNotifier *m_treeFontSize = nullptr;
-    FlashStyleNotifier *m_flashStyle = nullptr;
-    FlashColorNotifier *m_flashColor = nullptr;
-    FlashBgNotifier *m_flashBg = nullptr;
-    SaveWindowSizeNotifier *m_saveWindowSize = nullptr;
-    SaveWindowPosNotifier *m_saveWindowPos = nullptr;
-
-    // Localization
-    LocalizedTexts *m_texts = nullptr;
-    // Message store
-    MessagesNotifier *m_messages = nullptr;
-    // Topic filter
-    TopicFilterNotifier *m_topicFilter = nullptr;
-    // MQTT session (declared so that dependents are destroyed first)
-    std::unique_ptr<MqttService> m_mqttService;
-    std::unique_ptr<ConnStateProvider> m_connState;
+    // Connecting and disconnecting, over all of the above
     std::unique_ptr<ConnectionActions> m_connectionActions;
-    // Notices
-    Notices *m_notices = nullptr;
 };

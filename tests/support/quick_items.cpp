@@ -64,3 +64,8 @@ QQuickItem *currentScreenOf(QQuickWindow *window)
     QQuickItem *stack = navigationStackOf(window);
     return stack ? qvariant_cast<QQuickItem *>(stack->property("currentItem")) : nullptr;
 }
+
+QString textOf(const QQuickItem *item)
+{
+    return item ? item->property("text").toString() : QString();
+}

@@ -24,3 +24,6 @@
 [[nodiscard]] QQuickItem *currentScreenOf(QQuickWindow *window);
 // The window's navigation stack, or null.
 [[nodiscard]] QQuickItem *navigationStackOf(QQuickWindow *window);
+
+// The text an item shows (its `text` property), or nothing for no item.
+[[nodiscard]] QString textOf(const QQuickItem *item);
