@@ -274,13 +274,14 @@ Page {
                 Repeater {
                     model: form.subscriptions
                     Item {
+                        id: entry
                         required property subscription modelData
                         width: chip.implicitWidth + 2
                         height: chip.implicitHeight
                         Rectangle {
                             id: chip
                             objectName: "subscriptionChip"
-                            readonly property string label: modelData.topic + "  ·  QoS " + modelData.qos
+                            readonly property string label: entry.modelData.topic + "  ·  QoS " + entry.modelData.qos
                             implicitWidth: chipRow.implicitWidth + 20
                             implicitHeight: 32
                             radius: 8
@@ -299,11 +300,11 @@ Page {
                                 IconButton {
                                     objectName: "removeSubscriptionButton"
                                     glyph: "close"
-                                    tip: App.texts["delete"] + " " + modelData.topic
+                                    tip: App.texts["delete"] + " " + entry.modelData.topic
                                     implicitWidth: 28
                                     implicitHeight: 28
                                     padding: 2
-                                    onClicked: form.removeSubscription(modelData.topic)
+                                    onClicked: form.removeSubscription(entry.modelData.topic)
                                 }
                             }
                         }
