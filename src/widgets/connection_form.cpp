@@ -220,8 +220,13 @@ void ConnectionForm::load(const ConnectionProfile &profile)
     m_willQos = profile.willQos;
     m_willRetain = profile.willRetain;
     m_subscriptions = profile.subscriptions;
+    m_password.clear();
+    m_passwordUnreadable = false;
+    m_passwordEdited = false;
+    setErrors({});
     for (auto changed : {&ConnectionForm::nameChanged, &ConnectionForm::hostChanged, &ConnectionForm::portChanged,
                          &ConnectionForm::clientIdChanged, &ConnectionForm::usernameChanged,
+                         &ConnectionForm::passwordChanged,
                          &ConnectionForm::keepAliveChanged, &ConnectionForm::reconnectDelayChanged,
                          &ConnectionForm::wsPathChanged, &ConnectionForm::willTopicChanged,
                          &ConnectionForm::willPayloadChanged, &ConnectionForm::protocolChanged,

@@ -138,6 +138,7 @@ private:
         friend bool operator==(const Errors &, const Errors &) = default;
     };
 
+    // Puts the profile's values into the fields; the password is empty and no field has an error.
     void load(const ConnectionProfile &profile);
     void setState(bool isNew, bool loaded);
     // Sets the error of each checked field; true when none has one.
