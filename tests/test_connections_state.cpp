@@ -126,7 +126,7 @@ private slots:
         blockingWait(connections.save(profileNamed(QStringLiteral("Alpha")), QString()));
         QCOMPARE(replaced.count(), 2);
         QCOMPARE(namesOf(connections.value()), QStringList({"Alpha", "beta"}));
-        QCOMPARE(connections.qmlValue().at(1).toMap().value(QStringLiteral("name")).toString(), QStringLiteral("beta"));
+        QCOMPARE(connections.qmlValue().at(1).value<ConnectionProfile>().name, QStringLiteral("beta"));
         QCOMPARE(blockingWait(storage().readPassword(beta.id)), std::optional(QStringLiteral("beta-secret")));
         QCOMPARE(blockingWait(storage().readPassword(connections.value().at(0).id)), std::nullopt);
 
@@ -322,7 +322,8 @@ private slots:
         blockingWait(scope().connections()->remove(id));
     }
 
-    // Views bind to the values and start the operations through the App singleton.
+    // Views bind to the values and start the operations through the App singleton; they save through the
+    // editor's form.
     void viewsSeeAndChangeTheState()
     {
         AppScope::setQmlInstance(&scope());
@@ -336,51 +337,69 @@ private slots:
                 property var activeName: App.activeProfile.value ? App.activeProfile.value.name : "none"
                 property var topics: App.subscriptions.value.map(s => s.topic + ":" + s.qos)
                 property var results: []
+                property ConnectionForm form: ConnectionForm {
+                    connections: App.connections
+                }
                 function run(task) { task.then(error => results = results.concat([error])) }
-                function save(profile) { run(App.connections.saveFromQml(profile, "")) }
+                function save() { form.save().then(r => results = results.concat([r.error])) }
+                function saveNew(name, port, topic, qos) {
+                    form.startNew();
+                    form.removeSubscription("#");
+                    form.name = name;
+                    form.port = port;
+                    form.newTopic = topic;
+                    form.newQos = qos;
+                    form.addSubscription();
+                    save();
+                }
                 function activate(id) { run(App.activeProfileId.setIdFromQml(id)) }
                 function remove(id) { run(App.connections.removeFromQml(id)) }
-                function saveWith(profile, password, keep) { run(App.connections.saveFromQml(profile, password, keep)) }
-                function readPassword(id) {
-                    App.connections.readPasswordFromQml(id).then(r => results = results.concat([r.ok + ":" + r.password + ":" + r.error]))
+                function editFirst() {
+                    form.edit(App.connections.value[0]).then(
+                        error => results = results.concat([(error === "") + ":" + form.password + ":" + error]))
                 }
             })",
                           QUrl());
         std::unique_ptr<QObject> view(component.create());
         QVERIFY2(view, qPrintable(component.errorString()));
+        auto *form = view->property("form").value<QObject *>();
 
-        QMetaObject::invokeMethod(view.get(), "save",
-                                  Q_ARG(QVariant, QVariantMap({{"id", "q1"}, {"name", "From view"}, {"port", 1884},
-                                                               {"subscriptions", QVariantList{QVariantMap{
-                                                                                     {"topic", "a/#"}, {"qos", 1}}}}})));
+        QMetaObject::invokeMethod(view.get(), "saveNew", Q_ARG(QVariant, "From view"), Q_ARG(QVariant, "1884"),
+                                  Q_ARG(QVariant, "a/#"), Q_ARG(QVariant, 1));
         QTRY_COMPARE(view->property("results").toStringList(), QStringList{QString()});
         QCOMPARE(view->property("names").toStringList(), QStringList{"From view"});
         QCOMPARE(scope().connections()->value().at(0).port, 1884);
+        const QString id = scope().connections()->value().at(0).id;
 
-        QMetaObject::invokeMethod(view.get(), "activate", Q_ARG(QVariant, QStringLiteral("q1")));
+        QMetaObject::invokeMethod(view.get(), "activate", Q_ARG(QVariant, id));
         QTRY_COMPARE(view->property("results").toStringList().size(), 2);
         QCOMPARE(view->property("activeName").toString(), QStringLiteral("From view"));
         QCOMPARE(view->property("topics").toStringList(), QStringList{"a/#:1"});
 
-        // A record that cannot be read is refused with the reason; nothing changes.
-        QMetaObject::invokeMethod(view.get(), "save",
-                                  Q_ARG(QVariant, QVariantMap({{"id", "q2"}, {"port", 1.5}})));
+        // A form that does not pass its checks is refused with the reason; nothing changes.
+        QMetaObject::invokeMethod(view.get(), "saveNew", Q_ARG(QVariant, "Other"), Q_ARG(QVariant, "1.5"),
+                                  Q_ARG(QVariant, "b"), Q_ARG(QVariant, 0));
         QTRY_COMPARE(view->property("results").toStringList().size(), 3);
-        QVERIFY(view->property("results").toStringList().at(2).contains(QStringLiteral("\"port\"")));
+        QCOMPARE(form->property("portError").toString(), QStringLiteral("Port must be 1–65535"));
         QCOMPARE(view->property("names").toStringList(), QStringList{"From view"});
 
-        // A password saved from the view reads back; saving with keepStoredPassword leaves it as it is.
-        const QVariantMap q1{{"id", "q1"}, {"name", "From view"}};
-        QMetaObject::invokeMethod(view.get(), "saveWith", Q_ARG(QVariant, q1), Q_ARG(QVariant, "pw-q1"), Q_ARG(QVariant, false));
+        // A password saved from the view reads back; saving without touching the password leaves it as it is.
+        QMetaObject::invokeMethod(view.get(), "editFirst");
         QTRY_COMPARE(view->property("results").toStringList().size(), 4);
-        QMetaObject::invokeMethod(view.get(), "saveWith", Q_ARG(QVariant, q1), Q_ARG(QVariant, ""), Q_ARG(QVariant, true));
+        form->setProperty("password", QStringLiteral("pw-q1"));
+        QMetaObject::invokeMethod(view.get(), "save");
         QTRY_COMPARE(view->property("results").toStringList().size(), 5);
-        QMetaObject::invokeMethod(view.get(), "readPassword", Q_ARG(QVariant, QStringLiteral("q1")));
+        QMetaObject::invokeMethod(view.get(), "editFirst");
         QTRY_COMPARE(view->property("results").toStringList().size(), 6);
-        QCOMPARE(view->property("results").toStringList().mid(3), QStringList({"", "", "true:pw-q1:"}));
-
-        QMetaObject::invokeMethod(view.get(), "remove", Q_ARG(QVariant, QStringLiteral("q1")));
+        QMetaObject::invokeMethod(view.get(), "save");
         QTRY_COMPARE(view->property("results").toStringList().size(), 7);
+        QMetaObject::invokeMethod(view.get(), "editFirst");
+        QTRY_COMPARE(view->property("results").toStringList().size(), 8);
+        QCOMPARE(view->property("results").toStringList().mid(4),
+                 QStringList({"", "true:pw-q1:", "", "true:pw-q1:"}));
+
+        QMetaObject::invokeMethod(view.get(), "remove", Q_ARG(QVariant, id));
+        QTRY_COMPARE(view->property("results").toStringList().size(), 9);
         QCOMPARE(view->property("names").toStringList(), QStringList());
         QCOMPARE(view->property("activeName").toString(), QStringLiteral("none"));
         QCOMPARE(view->property("topics").toStringList(), QStringList());

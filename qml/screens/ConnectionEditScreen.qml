@@ -9,14 +9,10 @@ Page {
     id: screen
     objectName: "connectionEditScreen"
 
-    // The profile to edit as a map of its JSON members, or null for a new profile.
-    property var profile: null
-    // True once the stored password has been read (at once for a new profile).
-    property bool loaded: false
-    // Reading the stored password failed: a save whose password field was never edited keeps it.
-    property bool passwordUnreadable: false
-    property bool passwordEdited: false
-    property int newQos: 0
+    // The stored profile to edit, when `editing`; otherwise the screen starts a new profile.
+    property connectionProfile profile
+    property bool editing: false
+    readonly property bool loaded: form.loaded
 
     background: Rectangle {
         color: App.colors.background
@@ -24,79 +20,31 @@ Page {
 
     ConnectionForm {
         id: form
+        connections: App.connections
+        texts: App.texts
     }
 
     Component.onCompleted: {
-        form.start(profile);
-        const p = form.profile;
-        nameField.text = p.name;
-        hostField.text = p.host;
-        portField.text = String(p.port);
-        clientIdField.text = p.clientId;
-        usernameField.text = p.username;
-        keepAliveField.text = String(p.keepAliveSeconds);
-        reconnectDelayField.text = String(p.reconnectDelaySeconds);
-        wsPathField.text = p.wsPath;
-        willTopicField.text = p.willTopic;
-        willPayloadField.text = p.willPayload;
-        loadPassword();
-    }
-
-    function loadPassword() {
-        if (form.isNew) {
-            loaded = true;
+        if (!editing) {
+            form.startNew();
             return;
         }
         const texts = App.texts;
         const notices = App.notices;
-        App.connections.readPasswordFromQml(form.profile.id).then(function (result) {
-            if (result.ok) {
-                passwordField.text = result.password;
-            } else {
-                screen.passwordUnreadable = true;
-                notices.showError(texts.couldNotReadPassword + ": " + result.error);
-            }
-            screen.loaded = true;
+        form.edit(profile).then(function (error) {
+            if (error)
+                notices.showError(texts.couldNotReadPassword + ": " + error);
         });
-    }
-
-    function addSubscription() {
-        const error = form.topicError(topicField.text);
-        topicError.text = error ? App.texts[error] : "";
-        if (!error && form.addSubscription(topicField.text, newQos))
-            topicField.clear();
     }
 
     function save() {
-        const errors = form.validate(nameField.text, hostField.text, portField.text, keepAliveField.text,
-                                     reconnectDelayField.text);
-        nameField.error = errors.name ? App.texts[errors.name] : "";
-        hostField.error = errors.host ? App.texts[errors.host] : "";
-        portField.error = errors.port ? App.texts[errors.port] : "";
-        keepAliveField.error = errors.keepAlive ? App.texts[errors.keepAlive] : "";
-        reconnectDelayField.error = errors.reconnectDelay ? App.texts[errors.reconnectDelay] : "";
-        if (Object.keys(errors).length > 0)
-            return;
-        const saved = form.profileToSave({
-            "name": nameField.text,
-            "host": hostField.text,
-            "port": portField.text,
-            "clientId": clientIdField.text,
-            "username": usernameField.text,
-            "keepAliveSeconds": keepAliveField.text,
-            "reconnectDelaySeconds": reconnectDelayField.text,
-            "wsPath": wsPathField.text,
-            "willTopic": willTopicField.text,
-            "willPayload": willPayloadField.text
-        });
-        const keepStoredPassword = passwordUnreadable && !passwordEdited;
         const texts = App.texts;
         const notices = App.notices;
         const stack = StackView.view;
-        App.connections.saveFromQml(saved, passwordField.text, keepStoredPassword).then(function (error) {
-            if (error)
-                notices.showError(texts.couldNotSave + ": " + error);
-            else if (stack && stack.currentItem === screen)
+        form.save().then(function (result) {
+            if (result.error)
+                notices.showError(texts.couldNotSave + ": " + result.error);
+            else if (result.saved && stack && stack.currentItem === screen)
                 stack.pop();
         });
     }
@@ -158,69 +106,81 @@ Page {
             }
 
             FormField {
-                id: nameField
                 fieldName: "nameField"
                 label: App.texts.name
+                text: form.name
+                error: form.nameError
+                onEdited: form.name = text
             }
             RowLayout {
                 spacing: 12
                 FormField {
-                    id: hostField
                     fieldName: "hostField"
                     label: App.texts.host
+                    text: form.host
+                    error: form.hostError
+                    onEdited: form.host = text
                     Layout.preferredWidth: 3
                 }
                 FormField {
-                    id: portField
                     fieldName: "portField"
                     label: App.texts.port
+                    text: form.port
+                    error: form.portError
+                    onEdited: form.port = text
                     digitsOnly: true
                     Layout.preferredWidth: 1
                 }
             }
             FormField {
-                id: clientIdField
                 fieldName: "clientIdField"
                 label: App.texts.clientId
+                text: form.clientId
+                onEdited: form.clientId = text
             }
             ChoiceField {
                 objectName: "protocolChoice"
                 label: App.texts.protocolVersion
                 choices: [{
                         "text": App.texts.protocolMqtt311,
-                        "value": "v311"
+                        "value": Protocol.MqttProtocol.v311
                     }, {
                         "text": App.texts.protocolMqtt50,
-                        "value": "v50"
+                        "value": Protocol.MqttProtocol.v50
                     }]
-                value: form.profile.protocol
-                onChosen: value => form.setField("protocol", value)
+                value: form.protocol
+                onChosen: value => form.protocol = value
             }
             FormField {
-                id: usernameField
                 fieldName: "usernameField"
                 label: App.texts.username
+                text: form.username
+                onEdited: form.username = text
             }
             FormField {
-                id: passwordField
                 fieldName: "passwordField"
                 label: App.texts.password
                 password: true
-                onEdited: screen.passwordEdited = true
+                text: form.password
+                onEdited: form.password = text
             }
             RowLayout {
                 spacing: 12
                 FormField {
-                    id: keepAliveField
                     fieldName: "keepAliveField"
                     label: App.texts.keepAliveSeconds
+                    text: form.keepAlive
+                    error: form.keepAliveError
+                    onEdited: form.keepAlive = text
                     digitsOnly: true
                     Layout.preferredWidth: 1
                 }
                 FormField {
-                    id: reconnectDelayField
                     fieldName: "reconnectDelayField"
                     label: App.texts.reconnectDelaySeconds
+                    text: form.reconnectDelay
+                    error: form.reconnectDelayError
+                    onEdited: form.reconnectDelay = text
                     digitsOnly: true
                     Layout.preferredWidth: 1
                 }
@@ -228,32 +188,33 @@ Page {
             SwitchRow {
                 switchName: "cleanSessionSwitch"
                 text: App.texts.cleanSession
-                checked: form.profile.cleanSession
-                onToggled: checked => form.setField("cleanSession", checked)
+                checked: form.cleanSession
+                onToggled: checked => form.cleanSession = checked
             }
             SwitchRow {
                 switchName: "autoReconnectSwitch"
                 text: App.texts.autoReconnect
-                checked: form.profile.autoReconnect
-                onToggled: checked => form.setField("autoReconnect", checked)
+                checked: form.autoReconnect
+                onToggled: checked => form.autoReconnect = checked
             }
             SwitchRow {
                 switchName: "useTlsSwitch"
                 text: App.texts.useTls
-                checked: form.profile.useTls
-                onToggled: checked => form.setField("useTls", checked)
+                checked: form.useTls
+                onToggled: checked => form.useTls = checked
             }
             SwitchRow {
                 switchName: "useWebSocketSwitch"
                 text: App.texts.useWebSocket
-                checked: form.profile.useWebsocket
-                onToggled: checked => form.setField("useWebsocket", checked)
+                checked: form.useWebsocket
+                onToggled: checked => form.useWebsocket = checked
             }
             FormField {
-                id: wsPathField
                 fieldName: "wsPathField"
                 label: App.texts.webSocketPath
-                visible: form.profile.useWebsocket
+                text: form.wsPath
+                onEdited: form.wsPath = text
+                visible: form.useWebsocket
             }
 
             Divider {}
@@ -263,33 +224,34 @@ Page {
             RowLayout {
                 spacing: 12
                 TextField {
-                    id: topicField
                     objectName: "topicField"
                     Layout.fillWidth: true
                     placeholderText: App.texts.topicFilterHint
                     selectByMouse: true
+                    text: form.newTopic
                     Accessible.name: App.texts.topicFilterHint
-                    Accessible.description: topicError.text
-                    onAccepted: screen.addSubscription()
+                    Accessible.description: form.topicError
+                    onTextEdited: form.newTopic = text
+                    onAccepted: form.addSubscription()
                 }
                 ComboBox {
                     objectName: "newQosChoice"
                     model: [App.texts.qos0, App.texts.qos1, App.texts.qos2]
-                    currentIndex: screen.newQos
+                    currentIndex: form.newQos
                     Accessible.name: currentText
-                    onActivated: index => screen.newQos = index
+                    onActivated: index => form.newQos = index
                 }
                 FilledButton {
                     objectName: "subscribeButton"
                     text: App.texts.subscribe
                     glyph: "add"
-                    onClicked: screen.addSubscription()
+                    onClicked: form.addSubscription()
                 }
             }
             Label {
-                id: topicError
                 objectName: "topicFieldError"
                 Layout.fillWidth: true
+                text: form.topicError
                 visible: text.length > 0
                 wrapMode: Text.Wrap
                 font.pixelSize: 12
@@ -297,7 +259,7 @@ Page {
             }
             Label {
                 objectName: "noSubscriptions"
-                visible: form.profile.subscriptions.length === 0
+                visible: form.subscriptions.length === 0
                 text: App.texts.noSubscriptions
                 font.pixelSize: 12
                 color: App.colors.onSurfaceVariant
@@ -306,19 +268,20 @@ Page {
                 objectName: "subscriptionChips"
                 Layout.fillWidth: true
                 spacing: 4 // between lines; each chip adds 2 on its right for 6 between chips
-                visible: form.profile.subscriptions.length > 0
+                visible: form.subscriptions.length > 0
                 Accessible.role: Accessible.List
                 Accessible.name: App.texts.subscriptions
                 Repeater {
-                    model: form.profile.subscriptions
+                    model: form.subscriptions
                     Item {
-                        required property var modelData
+                        id: entry
+                        required property subscription modelData
                         width: chip.implicitWidth + 2
                         height: chip.implicitHeight
                         Rectangle {
                             id: chip
                             objectName: "subscriptionChip"
-                            readonly property string label: modelData.topic + "  ·  QoS " + modelData.qos
+                            readonly property string label: entry.modelData.topic + "  ·  QoS " + entry.modelData.qos
                             implicitWidth: chipRow.implicitWidth + 20
                             implicitHeight: 32
                             radius: 8
@@ -337,11 +300,11 @@ Page {
                                 IconButton {
                                     objectName: "removeSubscriptionButton"
                                     glyph: "close"
-                                    tip: App.texts["delete"] + " " + modelData.topic
+                                    tip: App.texts["delete"] + " " + entry.modelData.topic
                                     implicitWidth: 28
                                     implicitHeight: 28
                                     padding: 2
-                                    onClicked: form.removeSubscription(modelData.topic)
+                                    onClicked: form.removeSubscription(entry.modelData.topic)
                                 }
                             }
                         }
@@ -354,9 +317,10 @@ Page {
                 text: App.texts.lastWill
             }
             FormField {
-                id: willTopicField
                 fieldName: "willTopicField"
                 label: App.texts.willTopic
+                text: form.willTopic
+                onEdited: form.willTopic = text
             }
             ColumnLayout {
                 spacing: 2
@@ -374,7 +338,9 @@ Page {
                         objectName: "willPayloadField"
                         wrapMode: TextEdit.Wrap
                         selectByMouse: true
+                        text: form.willPayload
                         Accessible.name: App.texts.willPayload
+                        onTextChanged: form.willPayload = text
                         // Tab leaves the area instead of typing a tab, so the form keeps its keyboard order.
                         KeyNavigation.priority: KeyNavigation.BeforeItem
                         Keys.onTabPressed: nextItemInFocusChain(true).forceActiveFocus(Qt.TabFocusReason)
@@ -395,14 +361,14 @@ Page {
                         "text": App.texts.willQosExactlyOnce,
                         "value": 2
                     }]
-                value: form.profile.willQos
-                onChosen: value => form.setField("willQos", value)
+                value: form.willQos
+                onChosen: value => form.willQos = value
             }
             SwitchRow {
                 switchName: "willRetainSwitch"
                 text: App.texts.willRetain
-                checked: form.profile.willRetain
-                onToggled: checked => form.setField("willRetain", checked)
+                checked: form.willRetain
+                onToggled: checked => form.willRetain = checked
             }
             FilledButton {
                 objectName: "saveButton"
@@ -416,8 +382,8 @@ Page {
         }
     }
 
-    // A labelled single-line text field with the error text of the last save attempt under it. Enter moves
-    // on to the next field, so it never submits or loses what was typed.
+    // A labelled single-line text field with an error text under it. Enter moves on to the next field, so it
+    // never submits or loses what was typed; `edited` tells of the user's changes.
     component FormField: ColumnLayout {
         id: formField
         property alias label: caption.text

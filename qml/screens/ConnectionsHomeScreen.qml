@@ -21,14 +21,19 @@ Page {
             App.notices.show(repaired.join("\n"));
     }
 
-    // Opens the editor for `profile`, or for a new profile when it is null.
-    function openEditor(profile) {
+    // Opens the editor on a stored profile.
+    function openEditor(profile: connectionProfile) {
         StackView.view.push(editorPage, {
-            "profile": profile
+            "profile": profile,
+            "editing": true
         });
     }
 
-    function confirmDelete(profile) {
+    function openNewEditor() {
+        StackView.view.push(editorPage);
+    }
+
+    function confirmDelete(profile: connectionProfile) {
         deleteDialog.profileId = profile.id;
         deleteDialog.text = App.texts.deleteProfileQuestionPrefix + profile.name + App.texts.deleteProfileQuestionSuffix;
         deleteDialog.ask();
@@ -170,7 +175,7 @@ Page {
                         required property string name
                         required property string address
                         required property var tags
-                        required property var profile
+                        required property connectionProfile profile
                         required property bool entering
 
                         width: ListView.view.width
@@ -219,7 +224,7 @@ Page {
     component AddButton: FilledButton {
         text: App.texts.addConnection
         glyph: "add"
-        onClicked: screen.openEditor(null)
+        onClicked: screen.openNewEditor()
     }
 
     component EmptyState: Item {

@@ -142,6 +142,30 @@ Json ConnectionProfile::toJson() const
     return map;
 }
 
+bool operator==(const ConnectionProfile &a, const ConnectionProfile &b)
+{
+    return a.id == b.id && a.name == b.name && a.host == b.host && a.port == b.port && a.clientId == b.clientId
+           && a.username == b.username && a.useTls == b.useTls && a.useWebsocket == b.useWebsocket
+           && a.wsPath == b.wsPath && a.keepAliveSeconds == b.keepAliveSeconds && a.cleanSession == b.cleanSession
+           && a.protocol == b.protocol && a.autoReconnect == b.autoReconnect
+           && a.reconnectDelaySeconds == b.reconnectDelaySeconds && a.willTopic == b.willTopic
+           && a.willPayload == b.willPayload && a.willQos == b.willQos && a.willRetain == b.willRetain
+           && *a.subscriptions == *b.subscriptions;
+}
+
+QVariantList subscriptionsForQml(const QList<Subscription> &subscriptions)
+{
+    QVariantList list;
+    for (const Subscription &subscription : subscriptions)
+        list.append(QVariant::fromValue(subscription));
+    return list;
+}
+
+QVariantList ConnectionProfile::qmlSubscriptions() const
+{
+    return subscriptionsForQml(*subscriptions);
+}
+
 ConnectionProfile ConnectionProfile::fromJson(const Json &map)
 {
     if (!map.is_object())

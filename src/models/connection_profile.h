@@ -5,6 +5,7 @@
 
 #include <QList>
 #include <QString>
+#include <QVariantList>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -18,8 +19,31 @@ public:
 
 using SubscriptionList = std::shared_ptr<const QList<Subscription>>;
 
-// The immutable description of one broker connection (the password lives in the credential store).
+// The immutable description of one broker connection (the password lives in the credential store). QML reads
+// its fields by name.
 class ConnectionProfile {
+    Q_GADGET
+    Q_PROPERTY(QString id MEMBER id CONSTANT)
+    Q_PROPERTY(QString name MEMBER name CONSTANT)
+    Q_PROPERTY(QString host MEMBER host CONSTANT)
+    Q_PROPERTY(int port MEMBER port CONSTANT)
+    Q_PROPERTY(QString clientId MEMBER clientId CONSTANT)
+    Q_PROPERTY(QString username MEMBER username CONSTANT)
+    Q_PROPERTY(bool useTls MEMBER useTls CONSTANT)
+    Q_PROPERTY(bool useWebsocket MEMBER useWebsocket CONSTANT)
+    Q_PROPERTY(QString wsPath MEMBER wsPath CONSTANT)
+    Q_PROPERTY(int keepAliveSeconds MEMBER keepAliveSeconds CONSTANT)
+    Q_PROPERTY(bool cleanSession MEMBER cleanSession CONSTANT)
+    Q_PROPERTY(MqttProtocolNs::MqttProtocol protocol MEMBER protocol CONSTANT)
+    Q_PROPERTY(bool autoReconnect MEMBER autoReconnect CONSTANT)
+    Q_PROPERTY(int reconnectDelaySeconds MEMBER reconnectDelaySeconds CONSTANT)
+    Q_PROPERTY(QString willTopic MEMBER willTopic CONSTANT)
+    Q_PROPERTY(QString willPayload MEMBER willPayload CONSTANT)
+    Q_PROPERTY(int willQos MEMBER willQos CONSTANT)
+    Q_PROPERTY(bool willRetain MEMBER willRetain CONSTANT)
+    // Each subscription as a `subscription` value.
+    Q_PROPERTY(QVariantList subscriptions READ qmlSubscriptions CONSTANT)
+
 public:
     QString id;
     QString name = QStringLiteral("Broker");
@@ -73,4 +97,10 @@ public:
     [[nodiscard]] nlohmann::ordered_json toJson() const;
     // Throws ProfileFormatError naming the member and the reason.
     [[nodiscard]] static ConnectionProfile fromJson(const nlohmann::ordered_json &map);
+
+    // Field by field, the subscriptions by their contents.
+    friend bool operator==(const ConnectionProfile &a, const ConnectionProfile &b);
+
+private:
+    [[nodiscard]] QVariantList qmlSubscriptions() const;
 };

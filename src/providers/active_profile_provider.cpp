@@ -2,7 +2,6 @@
 
 #include "providers/active_profile_id_notifier.h"
 #include "providers/connections_notifier.h"
-#include "utils/json_variant.h"
 
 ActiveProfileProvider::ActiveProfileProvider(const ConnectionsNotifier &connections,
                                              const ActiveProfileIdNotifier &activeProfileId, QObject *parent)
@@ -17,7 +16,7 @@ ActiveProfileProvider::ActiveProfileProvider(const ConnectionsNotifier &connecti
 
 QVariant ActiveProfileProvider::qmlValue() const
 {
-    return m_value ? jsonToVariant(m_value->toJson()) : QVariant();
+    return m_value ? QVariant::fromValue(*m_value) : QVariant();
 }
 
 std::optional<ConnectionProfile> ActiveProfileProvider::compute() const

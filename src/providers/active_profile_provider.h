@@ -17,7 +17,7 @@ class ActiveProfileProvider : public QObject
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("Owned by App")
-    // The profile as a map of its JSON members, or undefined.
+    // The profile as a `connectionProfile` value, or undefined.
     Q_PROPERTY(QVariant value READ qmlValue NOTIFY valueChanged)
 
 public:

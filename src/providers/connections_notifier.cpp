@@ -2,9 +2,7 @@
 
 #include "providers/active_profile_id_notifier.h"
 #include "services/storage_service.h"
-#include "l10n/user_error.h"
 #include "utils/error_text.h"
-#include "utils/json_variant.h"
 
 #include <exception>
 
@@ -15,7 +13,7 @@ ConnectionsNotifier::ConnectionsNotifier(StorageService &storage, ActiveProfileI
     , m_activeProfileId(activeProfileId)
     , m_texts(std::move(texts))
 {
-    replace(m_storage.listProfiles());
+    m_value = m_storage.listProfiles();
 }
 
 QCoro::Task<void> ConnectionsNotifier::save(ConnectionProfile profile, QString password, bool keepStoredPassword)
@@ -30,7 +28,7 @@ QCoro::Task<void> ConnectionsNotifier::save(ConnectionProfile profile, QString p
         reload();
         std::rethrow_exception(failure);
     }
-    replace(m_storage.listProfiles());
+    m_value = m_storage.listProfiles();
     emit valueChanged();
 }
 
@@ -69,16 +67,15 @@ QCoro::Task<void> ConnectionsNotifier::remove(QString id)
         reload();
         std::rethrow_exception(failure);
     }
-    replace(m_storage.listProfiles());
+    m_value = m_storage.listProfiles();
     emit valueChanged();
     if (m_activeProfileId.value() == id)
         co_await m_activeProfileId.setId(std::nullopt);
 }
 
-QCoro::QmlTask ConnectionsNotifier::saveFromQml(const QVariantMap &profile, const QString &password,
-                                                bool keepStoredPassword)
+QCoro::Task<std::optional<QString>> ConnectionsNotifier::readPassword(QString id)
 {
-    return errorTextOf(saveMap(profile, password, keepStoredPassword), m_texts);
+    return m_storage.readPassword(std::move(id));
 }
 
 QCoro::QmlTask ConnectionsNotifier::removeFromQml(const QString &id)
@@ -86,41 +83,18 @@ QCoro::QmlTask ConnectionsNotifier::removeFromQml(const QString &id)
     return errorTextOf(remove(id), m_texts);
 }
 
-QCoro::QmlTask ConnectionsNotifier::readPasswordFromQml(const QString &id)
+QVariantList ConnectionsNotifier::qmlValue() const
 {
-    return readPasswordMap(id);
-}
-
-QCoro::Task<void> ConnectionsNotifier::saveMap(QVariantMap profile, QString password, bool keepStoredPassword)
-{
-    co_await save(ConnectionProfile::fromJson(variantToJson(profile)), std::move(password), keepStoredPassword);
-}
-
-QCoro::Task<QVariantMap> ConnectionsNotifier::readPasswordMap(QString id)
-{
-    QVariantMap result{{QStringLiteral("ok"), false}, {QStringLiteral("password"), QString()},
-                       {QStringLiteral("error"), QString()}};
-    try {
-        result[QStringLiteral("password")] = (co_await m_storage.readPassword(id)).value_or(QString());
-        result[QStringLiteral("ok")] = true;
-    } catch (const std::exception &error) {
-        result[QStringLiteral("error")] = errorText(error, m_texts);
-    }
-    co_return result;
+    QVariantList list;
+    for (const ConnectionProfile &profile : m_value)
+        list.append(QVariant::fromValue(profile));
+    return list;
 }
 
 void ConnectionsNotifier::reload()
 {
-    const QVariantList before = m_qmlValue;
-    replace(m_storage.listProfiles());
-    if (m_qmlValue != before)
+    const QList<ConnectionProfile> before = m_value;
+    m_value = m_storage.listProfiles();
+    if (m_value != before)
         emit valueChanged();
-}
-
-void ConnectionsNotifier::replace(QList<ConnectionProfile> profiles)
-{
-    m_value = std::move(profiles);
-    m_qmlValue.clear();
-    for (const ConnectionProfile &profile : m_value)
-        m_qmlValue.append(jsonToVariant(profile.toJson()));
 }

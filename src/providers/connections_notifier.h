@@ -18,7 +18,7 @@ class ConnectionsNotifier : public QObject
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("Owned by App")
-    // Each profile as a map of its JSON members ("id", "name", ..., "subscriptions": [{topic, qos}]).
+    // Each profile as a `connectionProfile` value.
     Q_PROPERTY(QVariantList value READ qmlValue NOTIFY valueChanged)
 
 public:
@@ -28,7 +28,7 @@ public:
                         TextLookup texts = englishTexts(), QObject *parent = nullptr);
 
     [[nodiscard]] const QList<ConnectionProfile> &value() const { return m_value; }
-    [[nodiscard]] const QVariantList &qmlValue() const { return m_qmlValue; }
+    [[nodiscard]] QVariantList qmlValue() const;
 
     // Stores the profile and its password as one operation: the password first (empty removes it), then
     // the record; when the record cannot be written the earlier password is put back. With
@@ -39,29 +39,22 @@ public:
     // clears the active id when it was this profile. After a failure the list is read again from the box.
     QCoro::Task<void> remove(QString id);
 
-    // For views: `profile` is a map of JSON members as in `value`. Each resolves with "" on success, else
-    // with the error text.
-    Q_INVOKABLE QCoro::QmlTask saveFromQml(const QVariantMap &profile, const QString &password,
-                                          bool keepStoredPassword = false);
+    // The stored password of the profile `id`, or none.
+    QCoro::Task<std::optional<QString>> readPassword(QString id);
+
+    // For views: resolves with "" on success, else with the error text.
     Q_INVOKABLE QCoro::QmlTask removeFromQml(const QString &id);
-    // Resolves with {ok, password, error}: the stored password ("" when none is stored), or ok false and
-    // the error text (a locked or unreachable keyring).
-    Q_INVOKABLE QCoro::QmlTask readPasswordFromQml(const QString &id);
 
 signals:
     void valueChanged();
 
 private:
-    void replace(QList<ConnectionProfile> profiles);
     // After a failed operation: the list shows what the box holds; observers hear of it only when it differs.
     void reload();
     QCoro::Task<void> store(ConnectionProfile profile, QString password, bool keepStoredPassword);
-    QCoro::Task<void> saveMap(QVariantMap profile, QString password, bool keepStoredPassword);
-    QCoro::Task<QVariantMap> readPasswordMap(QString id);
 
     StorageService &m_storage;
     ActiveProfileIdNotifier &m_activeProfileId;
     TextLookup m_texts;
     QList<ConnectionProfile> m_value;
-    QVariantList m_qmlValue;
 };

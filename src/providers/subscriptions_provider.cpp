@@ -1,7 +1,6 @@
 #include "providers/subscriptions_provider.h"
 
 #include "providers/active_profile_provider.h"
-#include "utils/json_variant.h"
 
 namespace {
 
@@ -24,10 +23,7 @@ SubscriptionsProvider::SubscriptionsProvider(const ActiveProfileProvider &active
 
 QVariantList SubscriptionsProvider::qmlValue() const
 {
-    QVariantList list;
-    for (const Subscription &subscription : *m_value)
-        list.append(jsonToVariant(subscription.toJson()));
-    return list;
+    return subscriptionsForQml(*m_value);
 }
 
 SubscriptionList SubscriptionsProvider::compute() const

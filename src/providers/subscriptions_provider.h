@@ -14,7 +14,7 @@ class SubscriptionsProvider : public QObject
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("Owned by App")
-    // Each subscription as {topic, qos}.
+    // Each subscription as a `subscription` value.
     Q_PROPERTY(QVariantList value READ qmlValue NOTIFY valueChanged)
     // Whether the active profile has at least one topic filter.
     Q_PROPERTY(bool hasSubscriptions READ hasSubscriptions NOTIFY valueChanged)

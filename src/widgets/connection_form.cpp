@@ -1,7 +1,10 @@
 #include "widgets/connection_form.h"
 
+#include "l10n/localized_texts.h"
+#include "l10n/user_error.h"
 #include "models/topic_filter.h"
-#include "utils/json_variant.h"
+#include "providers/connections_notifier.h"
+#include "utils/error_text.h"
 
 #include <limits>
 
@@ -30,108 +33,239 @@ bool inRange(const QString &text, qint64 low, qint64 high, bool emptyPasses = fa
     return value && *value >= low && *value <= high;
 }
 
-SubscriptionList everything()
+QList<Subscription> withoutTopic(const QList<Subscription> &subscriptions, const QString &topic)
 {
-    return std::make_shared<const QList<Subscription>>(QList<Subscription>{{QStringLiteral("#"), 0}});
+    QList<Subscription> kept;
+    for (const Subscription &subscription : subscriptions) {
+        if (subscription.topic != topic)
+            kept.append(subscription);
+    }
+    return kept;
+}
+
+QVariantMap outcome(bool saved, const QString &error)
+{
+    return {{QStringLiteral("saved"), saved}, {QStringLiteral("error"), error}};
 }
 
 } // namespace
 
 ConnectionForm::ConnectionForm(QObject *parent)
     : QObject(parent)
-    , m_profile(ConnectionProfile::blank())
 {
 }
 
-QVariantMap ConnectionForm::profile() const
+void ConnectionForm::setTexts(LocalizedTexts *texts)
 {
-    return jsonToVariant(m_profile.toJson()).toMap();
+    if (m_texts == texts)
+        return;
+    disconnect(m_textsConnection);
+    m_texts = texts;
+    if (m_texts)
+        m_textsConnection = connect(m_texts, &LocalizedTexts::languageChanged, this, &ConnectionForm::errorsChanged);
+    emit textsChanged();
+    emit errorsChanged();
 }
 
-void ConnectionForm::start(const QVariant &profile)
+void ConnectionForm::setPassword(const QString &password)
 {
-    m_isNew = profile.isNull() || !profile.isValid();
-    replace(m_isNew ? ConnectionProfile::blank().copyWith({.subscriptions = everything()})
-                    : ConnectionProfile::fromJson(variantToJson(profile)));
+    m_passwordEdited = true;
+    if (m_password == password)
+        return;
+    m_password = password;
+    emit passwordChanged();
 }
 
-void ConnectionForm::setField(const QString &member, const QVariant &value)
+QVariantList ConnectionForm::subscriptions() const
 {
-    nlohmann::ordered_json json = m_profile.toJson();
-    json[member.toStdString()] = variantToJson(value);
-    replace(ConnectionProfile::fromJson(json));
+    return subscriptionsForQml(*m_subscriptions);
 }
 
-bool ConnectionForm::addSubscription(const QString &topic, int qos)
+void ConnectionForm::startNew()
 {
-    const QString trimmed = topic.trimmed();
-    if (!isValidTopicFilter(trimmed))
-        return false;
-    QList<Subscription> next;
-    for (const Subscription &subscription : *m_profile.subscriptions) {
-        if (subscription.topic != trimmed)
-            next.append(subscription);
+    load(ConnectionProfile::blank().copyWith(
+        {.subscriptions = std::make_shared<const QList<Subscription>>(QList<Subscription>{{QStringLiteral("#"), 0}})}));
+    setState(true, true);
+}
+
+QCoro::QmlTask ConnectionForm::edit(const ConnectionProfile &profile)
+{
+    load(profile);
+    setState(false, false);
+    return readPassword(profile.id);
+}
+
+QCoro::Task<QString> ConnectionForm::readPassword(QString id)
+{
+    const QPointer<ConnectionForm> self(this);
+    const TextLookup texts = lookup();
+    std::optional<QString> password;
+    QString error;
+    try {
+        password = co_await m_connections->readPassword(id);
+    } catch (const std::exception &failure) {
+        error = errorText(failure, texts);
     }
-    next.append(Subscription{trimmed, qos});
-    replace(m_profile.copyWith({.subscriptions = std::make_shared<const QList<Subscription>>(std::move(next))}));
-    return true;
+    // The form may have gone with its screen while the keyring answered.
+    if (self) {
+        m_passwordUnreadable = !error.isEmpty();
+        m_password = password.value_or(QString());
+        emit passwordChanged();
+        setState(false, true);
+    }
+    co_return error;
+}
+
+void ConnectionForm::addSubscription()
+{
+    const QString topic = m_newTopic.trimmed();
+    const bool valid = topic.isEmpty() || isValidTopicFilter(topic);
+    Errors errors = m_errors;
+    errors.topic = valid ? QString() : QStringLiteral("topicFilterInvalid");
+    setErrors(errors);
+    if (topic.isEmpty() || !valid)
+        return;
+    QList<Subscription> next = withoutTopic(*m_subscriptions, topic);
+    next.append(Subscription{topic, m_newQos});
+    setSubscriptions(std::move(next));
+    m_newTopic.clear();
+    emit newTopicChanged();
 }
 
 void ConnectionForm::removeSubscription(const QString &topic)
 {
-    QList<Subscription> next;
-    for (const Subscription &subscription : *m_profile.subscriptions) {
-        if (subscription.topic != topic)
-            next.append(subscription);
-    }
-    replace(m_profile.copyWith({.subscriptions = std::make_shared<const QList<Subscription>>(std::move(next))}));
+    setSubscriptions(withoutTopic(*m_subscriptions, topic));
 }
 
-QString ConnectionForm::topicError(const QString &topic)
+QCoro::QmlTask ConnectionForm::save()
 {
-    const QString trimmed = topic.trimmed();
-    return trimmed.isEmpty() || isValidTopicFilter(trimmed) ? QString() : QStringLiteral("topicFilterInvalid");
+    return store();
 }
 
-QVariantMap ConnectionForm::validate(const QString &name, const QString &host, const QString &port,
-                                     const QString &keepAlive, const QString &reconnectDelay)
+bool ConnectionForm::validate()
 {
-    QVariantMap errors;
-    if (name.trimmed().isEmpty())
-        errors.insert(QStringLiteral("name"), QStringLiteral("nameRequired"));
-    if (host.trimmed().isEmpty())
-        errors.insert(QStringLiteral("host"), QStringLiteral("hostRequired"));
-    if (!inRange(port, 1, 65535))
-        errors.insert(QStringLiteral("port"), QStringLiteral("portInvalid"));
-    if (!inRange(keepAlive, 0, ConnectionProfile::kMaxKeepAliveSeconds, true))
-        errors.insert(QStringLiteral("keepAlive"), QStringLiteral("keepAliveInvalid"));
-    if (!inRange(reconnectDelay, ConnectionProfile::kMinReconnectDelaySeconds,
+    Errors errors;
+    if (m_name.trimmed().isEmpty())
+        errors.name = QStringLiteral("nameRequired");
+    if (m_host.trimmed().isEmpty())
+        errors.host = QStringLiteral("hostRequired");
+    if (!inRange(m_port, 1, 65535))
+        errors.port = QStringLiteral("portInvalid");
+    if (!inRange(m_keepAlive, 0, ConnectionProfile::kMaxKeepAliveSeconds, true))
+        errors.keepAlive = QStringLiteral("keepAliveInvalid");
+    if (!inRange(m_reconnectDelay, ConnectionProfile::kMinReconnectDelaySeconds,
                  ConnectionProfile::kMaxReconnectDelaySeconds, true))
-        errors.insert(QStringLiteral("reconnectDelay"), QStringLiteral("reconnectDelayInvalid"));
-    return errors;
+        errors.reconnectDelay = QStringLiteral("reconnectDelayInvalid");
+    const bool passed = errors == Errors{};
+    errors.topic = m_errors.topic;
+    setErrors(errors);
+    return passed;
 }
 
-QVariantMap ConnectionForm::profileToSave(const QVariantMap &fields) const
+QCoro::Task<QVariantMap> ConnectionForm::store()
 {
-    const auto text = [&fields](const char *member) { return fields.value(QLatin1String(member)).toString(); };
-    const auto trimmed = [&text](const char *member) { return text(member).trimmed(); };
-    const ConnectionProfile saved = m_profile.copyWith({
-        .name = trimmed("name"),
-        .host = trimmed("host"),
-        .port = parseOr(text("port"), m_profile.port),
-        .clientId = trimmed("clientId"),
-        .username = trimmed("username"),
-        .wsPath = trimmed("wsPath"),
-        .keepAliveSeconds = parseOr(text("keepAliveSeconds"), 60),
-        .reconnectDelaySeconds = parseOr(text("reconnectDelaySeconds"), 5),
-        .willTopic = trimmed("willTopic"),
-        .willPayload = text("willPayload"),
+    if (!validate())
+        co_return outcome(false, {});
+
+    // An unreadable stored password is kept unless the user typed a new one.
+    const bool keepStoredPassword = m_passwordUnreadable && !m_passwordEdited;
+    // Nothing of the form is touched after this point: it may go with its screen while the profile is stored.
+    const QString error
+        = co_await errorTextOf(m_connections->save(profileToSave(), m_password, keepStoredPassword), lookup());
+    co_return outcome(error.isEmpty(), error);
+}
+
+ConnectionProfile ConnectionForm::profileToSave() const
+{
+    return m_profile.copyWith({
+        .name = m_name.trimmed(),
+        .host = m_host.trimmed(),
+        .port = parseOr(m_port, m_profile.port),
+        .clientId = m_clientId.trimmed(),
+        .username = m_username.trimmed(),
+        .useTls = m_useTls,
+        .useWebsocket = m_useWebsocket,
+        .wsPath = m_wsPath.trimmed(),
+        .keepAliveSeconds = parseOr(m_keepAlive, 60),
+        .cleanSession = m_cleanSession,
+        .protocol = m_protocol,
+        .autoReconnect = m_autoReconnect,
+        .reconnectDelaySeconds = parseOr(m_reconnectDelay, 5),
+        .willTopic = m_willTopic.trimmed(),
+        .willPayload = m_willPayload,
+        .willQos = m_willQos,
+        .willRetain = m_willRetain,
+        .subscriptions = m_subscriptions,
     });
-    return jsonToVariant(saved.toJson()).toMap();
 }
 
-void ConnectionForm::replace(ConnectionProfile profile)
+void ConnectionForm::load(const ConnectionProfile &profile)
 {
-    m_profile = std::move(profile);
-    emit profileChanged();
+    m_profile = profile;
+    m_name = profile.name;
+    m_host = profile.host;
+    m_port = QString::number(profile.port);
+    m_clientId = profile.clientId;
+    m_username = profile.username;
+    m_keepAlive = QString::number(profile.keepAliveSeconds);
+    m_reconnectDelay = QString::number(profile.reconnectDelaySeconds);
+    m_wsPath = profile.wsPath;
+    m_willTopic = profile.willTopic;
+    m_willPayload = profile.willPayload;
+    m_protocol = profile.protocol;
+    m_cleanSession = profile.cleanSession;
+    m_autoReconnect = profile.autoReconnect;
+    m_useTls = profile.useTls;
+    m_useWebsocket = profile.useWebsocket;
+    m_willQos = profile.willQos;
+    m_willRetain = profile.willRetain;
+    m_subscriptions = profile.subscriptions;
+    m_password.clear();
+    m_passwordUnreadable = false;
+    m_passwordEdited = false;
+    setErrors({});
+    for (auto changed : {&ConnectionForm::nameChanged, &ConnectionForm::hostChanged, &ConnectionForm::portChanged,
+                         &ConnectionForm::clientIdChanged, &ConnectionForm::usernameChanged,
+                         &ConnectionForm::passwordChanged,
+                         &ConnectionForm::keepAliveChanged, &ConnectionForm::reconnectDelayChanged,
+                         &ConnectionForm::wsPathChanged, &ConnectionForm::willTopicChanged,
+                         &ConnectionForm::willPayloadChanged, &ConnectionForm::protocolChanged,
+                         &ConnectionForm::cleanSessionChanged, &ConnectionForm::autoReconnectChanged,
+                         &ConnectionForm::useTlsChanged, &ConnectionForm::useWebsocketChanged,
+                         &ConnectionForm::willQosChanged, &ConnectionForm::willRetainChanged,
+                         &ConnectionForm::subscriptionsChanged})
+        emit(this->*changed)();
+}
+
+void ConnectionForm::setState(bool isNew, bool loaded)
+{
+    m_isNew = isNew;
+    m_loaded = loaded;
+    emit loadedChanged();
+}
+
+void ConnectionForm::setErrors(const Errors &errors)
+{
+    if (errors == m_errors)
+        return;
+    m_errors = errors;
+    emit errorsChanged();
+}
+
+void ConnectionForm::setSubscriptions(QList<Subscription> subscriptions)
+{
+    m_subscriptions = std::make_shared<const QList<Subscription>>(std::move(subscriptions));
+    emit subscriptionsChanged();
+}
+
+TextLookup ConnectionForm::lookup() const
+{
+    return [texts = m_texts](const QString &key) {
+        return texts ? texts->value(key).toString() : englishTexts()(key);
+    };
+}
+
+QString ConnectionForm::wording(const QString &key) const
+{
+    return key.isEmpty() ? QString() : lookup()(key);
 }

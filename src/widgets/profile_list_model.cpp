@@ -2,7 +2,6 @@
 
 #include "l10n/localized_texts.h"
 #include "providers/connections_notifier.h"
-#include "utils/json_variant.h"
 #include "widgets/row_sync.h"
 
 namespace {
@@ -63,7 +62,7 @@ QVariant ProfileListModel::data(const QModelIndex &index, int role) const
     case TagsRole:
         return tagsOf(profile);
     case ProfileRole:
-        return jsonToVariant(profile.toJson());
+        return QVariant::fromValue(profile);
     case EnteringRole:
         return !m_entered.contains(profile.id);
     default:
