@@ -53,9 +53,10 @@ void MessagesNotifier::onMessages(const MqttMessageBatch &batch)
 
 void MessagesNotifier::scheduleFlush()
 {
-    // Waiting payload that the bound does not count yet is applied at once when it is large.
+    // Waiting payload that the bound does not count yet is applied at once when it is large, in a timed step like
+    // the timer's, so that a backlog of many smaller records does not hold the window.
     if (m_pendingBytes >= kApplyAtOnceBytes)
-        applyPending(-1);
+        flushStep();
     else if (!m_flushTimer.isActive())
         m_flushTimer.start();
 }
