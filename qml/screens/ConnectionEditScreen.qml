@@ -56,36 +56,18 @@ Page {
         running: visible
     }
 
-    header: ToolBar {
+    header: AppBar {
         visible: screen.loaded
-        background: Rectangle {
-            color: App.colors.primary
-        }
-        RowLayout {
-            anchors.fill: parent
-            IconButton {
-                objectName: "backButton"
-                glyph: "arrowBack"
-                tip: App.texts.back
-                iconColor: App.colors.onPrimary
-                onClicked: screen.StackView.view.pop()
-            }
-            Label {
-                objectName: "editorTitle"
-                Layout.fillWidth: true
-                text: form.isNew ? App.texts.addConnection : App.texts.editConnection
-                color: App.colors.onPrimary
-                font.pixelSize: 20
-                font.weight: Font.DemiBold
-                elide: Text.ElideRight
-            }
-            IconButton {
-                objectName: "saveAction"
-                glyph: "save"
-                tip: App.texts.save
-                iconColor: App.colors.onPrimary
-                onClicked: screen.save()
-            }
+        backVisible: true
+        titleName: "editorTitle"
+        title: form.isNew ? App.texts.addConnection : App.texts.editConnection
+        onBack: screen.StackView.view.pop()
+        IconButton {
+            objectName: "saveAction"
+            glyph: "save"
+            tip: App.texts.save
+            iconColor: App.colors.onPrimary
+            onClicked: screen.save()
         }
     }
 

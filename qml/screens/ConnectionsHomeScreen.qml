@@ -70,29 +70,15 @@ Page {
         texts: App.texts
     }
 
-    header: ToolBar {
+    header: AppBar {
         objectName: "homeAppBar"
-        background: Rectangle {
-            color: App.colors.primary
-        }
-        RowLayout {
-            anchors.fill: parent
-            anchors.leftMargin: 16
-            Label {
-                Layout.fillWidth: true
-                text: App.texts.appTitle
-                color: App.colors.onPrimary
-                font.pixelSize: 20
-                font.weight: Font.DemiBold
-                elide: Text.ElideRight
-            }
-            IconButton {
-                objectName: "settingsButton"
-                glyph: "settings"
-                tip: App.texts.settings
-                iconColor: App.colors.onPrimary
-                onClicked: screen.StackView.view.push(settingsPage)
-            }
+        title: App.texts.appTitle
+        IconButton {
+            objectName: "settingsButton"
+            glyph: "settings"
+            tip: App.texts.settings
+            iconColor: App.colors.onPrimary
+            onClicked: screen.StackView.view.push(settingsPage)
         }
     }
 

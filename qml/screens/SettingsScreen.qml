@@ -19,29 +19,11 @@ Page {
         color: App.colors.background
     }
 
-    header: ToolBar {
-        background: Rectangle {
-            color: App.colors.primary
-        }
-        RowLayout {
-            anchors.fill: parent
-            IconButton {
-                objectName: "backButton"
-                glyph: "arrowBack"
-                tip: App.texts.back
-                iconColor: App.colors.onPrimary
-                onClicked: screen.StackView.view.pop()
-            }
-            Label {
-                objectName: "settingsTitle"
-                Layout.fillWidth: true
-                text: App.texts.settings
-                color: App.colors.onPrimary
-                font.pixelSize: 20
-                font.weight: Font.DemiBold
-                elide: Text.ElideRight
-            }
-        }
+    header: AppBar {
+        backVisible: true
+        titleName: "settingsTitle"
+        title: App.texts.settings
+        onBack: screen.StackView.view.pop()
     }
 
     ScrollView {

@@ -54,27 +54,25 @@ Page {
         onActivated: search.focusField()
     }
 
-    header: ToolBar {
+    header: AppBar {
         objectName: "workspaceAppBar"
-        background: Rectangle {
-            color: App.colors.primary
-        }
-        RowLayout {
-            anchors.fill: parent
-            spacing: 0
-            Item {
-                implicitWidth: 8
-            }
+        startMargin: 8
+        rowSpacing: 0
+        titleName: "workspaceTitle"
+        title: screen.profile ? screen.profile.name : App.texts.appTitle
+        titleFills: false
+        titleMaxWidth: 280
+        leading: [
             PulseDot {
                 objectName: "stateDot"
                 color: screen.stateColor(screen.connState)
                 active: screen.statePulses(screen.connState)
                 size: 10
                 tip: App.connState.description
-            }
+            },
             Item {
                 implicitWidth: 8
-            }
+            },
             // While the link is being restored the state is also said in words.
             Label {
                 objectName: "connStateLabel"
@@ -84,59 +82,51 @@ Page {
                 font.pixelSize: 14
                 Layout.rightMargin: 8
             }
-            Label {
-                objectName: "workspaceTitle"
-                Layout.maximumWidth: 280
-                text: screen.profile ? screen.profile.name : App.texts.appTitle
-                color: App.colors.onPrimary
-                font.pixelSize: 20
-                font.weight: Font.DemiBold
-                elide: Text.ElideRight
+        ]
+
+        Item {
+            implicitWidth: 12
+        }
+        Item {
+            Layout.fillWidth: true
+            implicitHeight: search.implicitHeight
+            SearchField {
+                id: search
+                anchors.verticalCenter: parent.verticalCenter
+                width: Math.min(parent.width, 480)
             }
-            Item {
-                implicitWidth: 12
-            }
-            Item {
-                Layout.fillWidth: true
-                implicitHeight: search.implicitHeight
-                SearchField {
-                    id: search
-                    anchors.verticalCenter: parent.verticalCenter
-                    width: Math.min(parent.width, 480)
-                }
-            }
-            Item {
-                implicitWidth: 12
-            }
-            DisconnectButton {
-                objectName: "disconnectButton"
-                onClicked: screen.disconnect()
-            }
-            Item {
-                implicitWidth: 4
-            }
-            IconButton {
-                objectName: "viewModeButton"
-                glyph: App.viewMode.value === Settings.ViewMode.tree ? "tree" : "panels"
-                tip: App.texts.viewMode
-                iconColor: App.colors.onPrimary
-                onClicked: App.viewMode.set(App.viewMode.value === Settings.ViewMode.tree ? Settings.ViewMode.list
-                                                                                           : Settings.ViewMode.tree)
-            }
-            IconButton {
-                objectName: "clearMessagesButton"
-                glyph: "sweep"
-                tip: App.texts.clearMessages
-                iconColor: App.colors.onPrimary
-                onClicked: App.messages.clear()
-            }
-            IconButton {
-                objectName: "workspaceSettingsButton"
-                glyph: "settings"
-                tip: App.texts.settings
-                iconColor: App.colors.onPrimary
-                onClicked: screen.StackView.view.push(settingsPage)
-            }
+        }
+        Item {
+            implicitWidth: 12
+        }
+        DisconnectButton {
+            objectName: "disconnectButton"
+            onClicked: screen.disconnect()
+        }
+        Item {
+            implicitWidth: 4
+        }
+        IconButton {
+            objectName: "viewModeButton"
+            glyph: App.viewMode.value === Settings.ViewMode.tree ? "tree" : "panels"
+            tip: App.texts.viewMode
+            iconColor: App.colors.onPrimary
+            onClicked: App.viewMode.set(App.viewMode.value === Settings.ViewMode.tree ? Settings.ViewMode.list
+                                                                                       : Settings.ViewMode.tree)
+        }
+        IconButton {
+            objectName: "clearMessagesButton"
+            glyph: "sweep"
+            tip: App.texts.clearMessages
+            iconColor: App.colors.onPrimary
+            onClicked: App.messages.clear()
+        }
+        IconButton {
+            objectName: "workspaceSettingsButton"
+            glyph: "settings"
+            tip: App.texts.settings
+            iconColor: App.colors.onPrimary
+            onClicked: screen.StackView.view.push(settingsPage)
         }
     }
 

@@ -8,24 +8,9 @@ Flow {
     objectName: "messagesToolbar"
     spacing: 8
 
-    SegmentedChoice {
+    FormatChooser {
         objectName: "formatChoice"
-        name: App.texts.formatRaw + ", " + App.texts.formatJson + ", " + App.texts.formatBinary
         current: App.displayFormat.value
-        options: [
-            {
-                "text": App.texts.formatRaw,
-                "value": Settings.DisplayFormat.raw
-            },
-            {
-                "text": App.texts.formatJson,
-                "value": Settings.DisplayFormat.json
-            },
-            {
-                "text": App.texts.formatBinary,
-                "value": Settings.DisplayFormat.binary
-            }
-        ]
         onChosen: value => App.displayFormat.set(value)
     }
 

@@ -67,25 +67,10 @@ Pane {
 
         RowLayout {
             spacing: 8
-            ScrollView {
-                Layout.fillWidth: true
-                Layout.preferredHeight: Math.min(Math.max(payloadField.implicitHeight, 6 * lineHeight.height + 16),
-                                                 14 * lineHeight.height + 16)
-                TextArea {
-                    id: payloadField
-                    objectName: "publishPayloadField"
-                    placeholderText: App.texts.payload
-                    font.family: "DejaVu Sans Mono"
-                    font.pixelSize: 13
-                    wrapMode: TextEdit.WrapAnywhere
-                    Accessible.name: App.texts.payload
-                    background: Rectangle {
-                        radius: 4
-                        color: "transparent"
-                        border.width: payloadField.activeFocus ? 2 : 1
-                        border.color: payloadField.activeFocus ? App.colors.primary : App.colors.outline
-                    }
-                }
+            PayloadTextArea {
+                id: payloadField
+                fieldName: "publishPayloadField"
+                placeholderText: App.texts.payload
             }
             FilledButton {
                 objectName: "publishButton"
@@ -97,12 +82,5 @@ Pane {
                 onClicked: action.publish(topicField.text, payloadField.text, bar.qos, bar.retain)
             }
         }
-    }
-
-    TextMetrics {
-        id: lineHeight
-        font.family: "DejaVu Sans Mono"
-        font.pixelSize: 13
-        text: "M"
     }
 }

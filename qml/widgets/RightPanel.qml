@@ -8,7 +8,6 @@ import Torvik
 Flickable {
     id: panel
     property string path: ""
-    property bool sectionExpanded: true
     signal pathDeleted
 
     TopicMessagesModel {
@@ -52,116 +51,72 @@ Flickable {
                 anchors.margins: 12
                 spacing: 8
 
-                ItemDelegate {
+                CollapsibleCardHeader {
+                    id: messagesHeader
                     objectName: "messagesSectionHeader"
-                    Layout.fillWidth: true
-                    padding: 4
-                    Accessible.role: Accessible.Button
-                    Accessible.name: messagesTitle.text
-                    onClicked: panel.sectionExpanded = !panel.sectionExpanded
-                    background: Item {}
-                    contentItem: RowLayout {
-                        spacing: 8
-                        Icon {
-                            name: "history"
-                            color: App.colors.primary
-                        }
-                        Label {
-                            id: messagesTitle
-                            objectName: "messagesTitle"
-                            Layout.fillWidth: true
-                            text: App.texts.messages + " (" + topicMessages.totalCount + ")"
-                            font.pixelSize: 16
-                            font.weight: Font.DemiBold
-                            color: App.colors.onSurface
-                        }
-                        Icon {
-                            name: "expandMore"
-                            color: App.colors.onSurfaceVariant
-                            rotation: panel.sectionExpanded ? 180 : 0
-                            Behavior on rotation {
-                                NumberAnimation {
-                                    duration: 180
-                                }
-                            }
-                        }
-                    }
+                    titleName: "messagesTitle"
+                    glyph: "history"
+                    title: App.texts.messages + " (" + topicMessages.totalCount + ")"
                 }
 
-                // Opens and closes by its height; new messages inside it change the height at once.
-                Item {
-                    id: sectionClip
-                    property real openness: panel.sectionExpanded ? 1 : 0
-                    Layout.fillWidth: true
-                    implicitHeight: section.implicitHeight * openness
-                    visible: openness > 0
-                    clip: openness < 1
-                    Behavior on openness {
-                        NumberAnimation {
-                            duration: 200
-                            easing.type: Easing.OutCubic
-                        }
+                // New messages inside it change its height at once.
+                CollapsibleBody {
+                    id: section
+                    open: messagesHeader.expanded
+
+                    PathHeader {
+                        Layout.fillWidth: true
+                        path: panel.path
+                        onDeleted: panel.pathDeleted()
                     }
-
-                    ColumnLayout {
-                        id: section
-                        width: parent.width
+                    MessagesToolbar {
+                        Layout.fillWidth: true
+                    }
+                    Label {
+                        objectName: "topicMessagesEmptyText"
+                        Layout.fillWidth: true
+                        Layout.topMargin: 12
+                        Layout.bottomMargin: 12
+                        visible: topicMessages.count === 0
+                        horizontalAlignment: Text.AlignHCenter
+                        wrapMode: Text.Wrap
+                        text: panel.path.length === 0 ? App.texts.connectToStart : App.texts.noMessages
+                        color: App.colors.onSurfaceVariant
+                    }
+                    Column {
+                        objectName: "topicMessages"
+                        Layout.fillWidth: true
                         spacing: 8
+                        Accessible.role: Accessible.List
+                        Accessible.name: messagesHeader.title
+                        Repeater {
+                            model: topicMessages
+                            delegate: SlideDownIn {
+                                id: message
+                                required property int index
+                                required property int payloadSize
+                                required property int qos
+                                required property bool retain
+                                required property string timeText
+                                required property bool outgoing
+                                required property string text
+                                required property bool textCut
+                                required property bool entering
 
-                        PathHeader {
-                            Layout.fillWidth: true
-                            path: panel.path
-                            onDeleted: panel.pathDeleted()
-                        }
-                        MessagesToolbar {
-                            Layout.fillWidth: true
-                        }
-                        Label {
-                            objectName: "topicMessagesEmptyText"
-                            Layout.fillWidth: true
-                            Layout.topMargin: 12
-                            Layout.bottomMargin: 12
-                            visible: topicMessages.count === 0
-                            horizontalAlignment: Text.AlignHCenter
-                            wrapMode: Text.Wrap
-                            text: panel.path.length === 0 ? App.texts.connectToStart : App.texts.noMessages
-                            color: App.colors.onSurfaceVariant
-                        }
-                        Column {
-                            objectName: "topicMessages"
-                            Layout.fillWidth: true
-                            spacing: 8
-                            Accessible.role: Accessible.List
-                            Accessible.name: messagesTitle.text
-                            Repeater {
-                                model: topicMessages
-                                delegate: SlideDownIn {
-                                    id: message
-                                    required property int index
-                                    required property int payloadSize
-                                    required property int qos
-                                    required property bool retain
-                                    required property string timeText
-                                    required property bool outgoing
-                                    required property string text
-                                    required property bool textCut
-                                    required property bool entering
+                                width: section.width
+                                animate: entering
 
-                                    width: section.width
-                                    animate: entering
-
-                                    MessageRow {
-                                        width: message.width
-                                        model: topicMessages
-                                        row: message.index
-                                        payloadSize: message.payloadSize
-                                        qos: message.qos
-                                        retain: message.retain
-                                        timeText: message.timeText
-                                        outgoing: message.outgoing
-                                        text: message.text
-                                        textCut: message.textCut
-                                    }
+                                MessageRow {
+                                    width: message.width
+                                    model: topicMessages
+                                    row: message.index
+                                    payloadSize: message.payloadSize
+                                    qos: message.qos
+                                    retain: message.retain
+                                    timeText: message.timeText
+                                    outgoing: message.outgoing
+                                    text: message.text
+                                    textCut: message.textCut
                                 }
                             }
                         }

@@ -1,0 +1,43 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Torvik
+
+// The payload a user writes to publish: monospace, wrapping anywhere, in a bordered box that grows with its text
+// from `minLines` to `maxLines` lines and scrolls beyond.
+ScrollView {
+    id: box
+    property alias text: field.text
+    // The objectName of the text area.
+    property alias fieldName: field.objectName
+    property alias placeholderText: field.placeholderText
+    property int minLines: 6
+    property int maxLines: 14
+    property real radius: 4
+    // The border while the area has no focus.
+    property color borderColor: App.colors.outline
+
+    Layout.fillWidth: true
+    Layout.preferredHeight: Math.min(Math.max(field.implicitHeight, minLines * lineHeight.height + 16),
+                                     maxLines * lineHeight.height + 16)
+
+    TextArea {
+        id: field
+        font.family: "DejaVu Sans Mono"
+        font.pixelSize: 13
+        wrapMode: TextEdit.WrapAnywhere
+        Accessible.name: App.texts.payload
+        background: Rectangle {
+            radius: box.radius
+            color: "transparent"
+            border.width: field.activeFocus ? 2 : 1
+            border.color: field.activeFocus ? App.colors.primary : box.borderColor
+        }
+
+        TextMetrics {
+            id: lineHeight
+            font: field.font
+            text: "M"
+        }
+    }
+}
