@@ -1,6 +1,7 @@
 // Theme: colour science, the application's schemes, the desktop preference and the themed root window.
 #include "utils/blocking_wait.h"
 #include "app/app_color_schemes.h"
+#include "app/app_style.h"
 #include "app/app_scope.h"
 #include "app/hct.h"
 #include "app/system_color_scheme.h"
@@ -18,6 +19,7 @@
 #include <QDBusVariant>
 #include <QElapsedTimer>
 #include <QFont>
+#include <QFontInfo>
 #include <QQmlApplicationEngine>
 #include <QQuickStyle>
 #include <QQuickWindow>
@@ -297,6 +299,17 @@ private slots:
         QCOMPARE(root.window->title(), root.scope.buildInfo().title());
         QCOMPARE(QQuickStyle::name(), QStringLiteral("Material"));
         QCOMPARE(root.window->property("font").value<QFont>().family(), QStringLiteral("Roboto"));
+    }
+
+    // Payloads and topics are set in the system's fixed-width font: the style names a real family (not the
+    // generic alias) that is fixed-pitch.
+    void styleNamesTheSystemFixedWidthFamily()
+    {
+        AppScope scope(nullptr);
+        const QString family = scope.style()->monoFamily();
+        QVERIFY(!family.isEmpty());
+        QVERIFY2(family.compare(QStringLiteral("monospace"), Qt::CaseInsensitive) != 0, qPrintable(family));
+        QVERIFY2(QFontInfo(QFont(family)).fixedPitch(), qPrintable(family));
     }
 
     // Choosing a theme restyles the running window: every role blends from the old scheme to the new one

@@ -18,10 +18,10 @@ Page {
     function stateColor(state) {
         switch (state) {
         case ConnState.MqttConnState.connected:
-            return "#FF4CAF50";
+            return App.colors.stateConnected;
         case ConnState.MqttConnState.connecting:
         case ConnState.MqttConnState.reconnecting:
-            return "#FFFFA726";
+            return App.colors.stateConnecting;
         case ConnState.MqttConnState.faulted:
             return App.colors.error;
         default:

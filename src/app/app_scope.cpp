@@ -3,6 +3,7 @@
 
 #include "app/notices.h"
 #include "app/system_color_scheme.h"
+#include "app/app_style.h"
 #include "app/theme_colors.h"
 #include "services/storage_service.h"
 
@@ -217,4 +218,11 @@ ThemeColors *AppScope::colors()
         connect(&system, &SystemColorScheme::prefersDarkChanged, m_colors.get(), &ThemeColors::update);
     }
     return m_colors.get();
+}
+
+AppStyle *AppScope::style()
+{
+    if (!m_style)
+        m_style = std::make_unique<AppStyle>();
+    return m_style.get();
 }

@@ -35,6 +35,8 @@ class StorageService;
 class SystemColorScheme;
 class ThemeColors;
 Q_MOC_INCLUDE("app/theme_colors.h")
+class AppStyle;
+Q_MOC_INCLUDE("app/app_style.h")
 class Notices;
 Q_MOC_INCLUDE("app/notices.h")
 class TopicFilterNotifier;
@@ -69,6 +71,7 @@ class AppScope : public QObject
     Q_PROPERTY(LocalizedTexts *texts READ texts CONSTANT)
     // Theme
     Q_PROPERTY(ThemeColors *colors READ colors CONSTANT)
+    Q_PROPERTY(AppStyle *style READ style CONSTANT)
     // Message store
     Q_PROPERTY(MessagesNotifier *messages READ messages CONSTANT)
     // Topic filter
@@ -138,6 +141,8 @@ public:
     // Theme
     [[nodiscard]] SystemColorScheme &systemColorScheme();
     [[nodiscard]] ThemeColors *colors();
+    // The type scale and font families.
+    [[nodiscard]] AppStyle *style();
 
 private:
     // Creates the settings holder of type T on first use.
@@ -163,6 +168,7 @@ private:
     // Theme (follows the theme setting)
     std::unique_ptr<SystemColorScheme> m_systemColorScheme;
     std::unique_ptr<ThemeColors> m_colors;
+    std::unique_ptr<AppStyle> m_style;
     // Localization (follows the language setting; every text lookup reads it)
     std::unique_ptr<LocalizedTexts> m_texts;
     // Topic filter and notices

@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <cmath>
 
-const std::array<QColor ColorScheme::*, 32> ColorScheme::roles{
+const std::array<QColor ColorScheme::*, 34> ColorScheme::roles{
     &ColorScheme::primary,
     &ColorScheme::onPrimary,
     &ColorScheme::primaryContainer,
@@ -39,6 +39,8 @@ const std::array<QColor ColorScheme::*, 32> ColorScheme::roles{
     &ColorScheme::shadow,
     &ColorScheme::scrim,
     &ColorScheme::background,
+    &ColorScheme::stateConnected,
+    &ColorScheme::stateConnecting,
 };
 
 ColorScheme ColorScheme::fromSeed(QRgb seed, bool dark)
@@ -89,6 +91,8 @@ ColorScheme ColorScheme::fromSeed(QRgb seed, bool dark)
     s.shadow = pick(neutral, 0, 0);
     s.scrim = pick(neutral, 0, 0);
     s.background = s.surface;
+    s.stateConnected = QColor::fromRgba(0xFF4CAF50);
+    s.stateConnecting = QColor::fromRgba(0xFFFFA726);
     return s;
 }
 

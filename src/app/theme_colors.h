@@ -50,6 +50,8 @@ class ThemeColors : public QObject
     Q_PROPERTY(QColor shadow READ shadow NOTIFY colorsChanged)
     Q_PROPERTY(QColor scrim READ scrim NOTIFY colorsChanged)
     Q_PROPERTY(QColor background READ background NOTIFY colorsChanged)
+    Q_PROPERTY(QColor stateConnected READ stateConnected NOTIFY colorsChanged)
+    Q_PROPERTY(QColor stateConnecting READ stateConnecting NOTIFY colorsChanged)
 
 public:
     static constexpr int kTransitionMs = 200;
@@ -94,6 +96,8 @@ public:
     [[nodiscard]] QColor shadow() const { return m_shown.shadow; }
     [[nodiscard]] QColor scrim() const { return m_shown.scrim; }
     [[nodiscard]] QColor background() const { return m_shown.background; }
+    [[nodiscard]] QColor stateConnected() const { return m_shown.stateConnected; }
+    [[nodiscard]] QColor stateConnecting() const { return m_shown.stateConnecting; }
 
 public slots:
     void update();
