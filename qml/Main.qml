@@ -10,7 +10,7 @@ ApplicationWindow {
     visible: false
     title: App.buildInfo.title
     locale: Qt.locale(App.texts.languageCode)
-    font.family: "Roboto"
+    font.family: App.style.uiFamily
     color: App.colors.background
 
     Material.theme: App.colors.dark ? Material.Dark : Material.Light

@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
@@ -236,14 +238,14 @@ Page {
                 text: form.topicError
                 visible: text.length > 0
                 wrapMode: Text.Wrap
-                font.pixelSize: 12
+                font.pixelSize: App.style.bodySmall
                 color: App.colors.error
             }
             Label {
                 objectName: "noSubscriptions"
                 visible: form.subscriptions.length === 0
                 text: App.texts.noSubscriptions
-                font.pixelSize: 12
+                font.pixelSize: App.style.bodySmall
                 color: App.colors.onSurfaceVariant
             }
             Flow {
@@ -308,7 +310,7 @@ Page {
                 spacing: 2
                 Label {
                     text: App.texts.willPayload
-                    font.pixelSize: 12
+                    font.pixelSize: App.style.bodySmall
                     color: App.colors.onSurfaceVariant
                 }
                 ScrollView {
@@ -372,7 +374,7 @@ Page {
     }
 
     component Heading: Label {
-        font.pixelSize: 16
+        font.pixelSize: App.style.titleMedium
         font.weight: Font.DemiBold
         color: App.colors.onSurface
     }

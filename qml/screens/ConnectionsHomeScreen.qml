@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
@@ -120,7 +122,7 @@ Page {
                     Label {
                         Layout.fillWidth: true
                         text: App.texts.connections
-                        font.pixelSize: 22
+                        font.pixelSize: App.style.headline
                         font.bold: true
                         color: App.colors.onSurface
                         elide: Text.ElideRight
@@ -229,7 +231,7 @@ Page {
                 Layout.alignment: Qt.AlignHCenter
                 text: App.texts.noConnectionsYet
                 color: App.colors.onSurfaceVariant
-                font.pixelSize: 16
+                font.pixelSize: App.style.titleMedium
             }
             AddButton {
                 objectName: "emptyStateAddButton"
@@ -253,14 +255,14 @@ Page {
                 Label {
                     objectName: "versionLine"
                     text: App.buildInfo.versionLine
-                    font.pixelSize: 12
+                    font.pixelSize: App.style.bodySmall
                     color: App.colors.onSurfaceVariant
                 }
                 Label {
                     objectName: "buildLine"
                     visible: App.buildInfo.buildTimeLine.length > 0
                     text: App.texts.built + ": " + App.buildInfo.buildTimeLine
-                    font.pixelSize: 12
+                    font.pixelSize: App.style.bodySmall
                     color: App.colors.onSurfaceVariant
                 }
             }
@@ -279,7 +281,7 @@ Page {
                     id: link
                     objectName: "webSiteLink"
                     text: WebSite.address
-                    font.pixelSize: 12
+                    font.pixelSize: App.style.bodySmall
                     font.underline: true
                     color: App.colors.primary
                     Accessible.role: Accessible.Link

@@ -204,14 +204,14 @@ Page {
                 Layout.margins: 16
                 text: App.texts.about
                 wrapMode: Text.Wrap
-                font.pixelSize: 12
+                font.pixelSize: App.style.bodySmall
                 color: App.colors.onSurfaceVariant
             }
         }
     }
 
     component RowTitle: Label {
-        font.pixelSize: 16
+        font.pixelSize: App.style.titleMedium
         color: App.colors.onSurface
     }
 

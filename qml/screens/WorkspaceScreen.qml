@@ -79,7 +79,7 @@ Page {
                 visible: screen.connState === ConnState.MqttConnState.reconnecting
                 text: App.connState.description
                 color: App.colors.onPrimary
-                font.pixelSize: 14
+                font.pixelSize: App.style.body
                 Layout.rightMargin: 8
             }
         ]
@@ -146,7 +146,7 @@ Page {
                 anchors.centerIn: parent
                 text: App.texts.connectToStart
                 color: App.colors.onSurfaceVariant
-                font.pixelSize: 16
+                font.pixelSize: App.style.titleMedium
             }
         }
     }
@@ -249,7 +249,7 @@ Page {
                 color: App.colors.onPrimary
                 font.weight: Font.DemiBold
                 font.letterSpacing: 1.1
-                font.pixelSize: 14
+                font.pixelSize: App.style.body
             }
         }
     }

@@ -49,7 +49,7 @@ ToolBar {
             Layout.fillWidth: bar.titleFills
             Layout.maximumWidth: bar.titleMaxWidth
             color: App.colors.onPrimary
-            font.pixelSize: 20
+            font.pixelSize: App.style.title
             font.weight: Font.DemiBold
             elide: Text.ElideRight
         }

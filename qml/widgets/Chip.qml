@@ -18,7 +18,7 @@ Rectangle {
     Label {
         id: label
         anchors.centerIn: parent
-        font.pixelSize: chip.mini ? 10 : 11
+        font.pixelSize: chip.mini ? App.style.labelTiny : App.style.labelSmall
         font.weight: Font.Medium
         color: App.colors.onSecondaryContainer
     }

@@ -15,7 +15,7 @@ ColumnLayout {
     spacing: 2
     Label {
         id: choiceCaption
-        font.pixelSize: 12
+        font.pixelSize: App.style.bodySmall
         color: App.colors.onSurfaceVariant
     }
     ComboBox {

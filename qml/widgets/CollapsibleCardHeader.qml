@@ -28,7 +28,7 @@ ItemDelegate {
         Label {
             id: titleLabel
             Layout.fillWidth: true
-            font.pixelSize: 16
+            font.pixelSize: App.style.titleMedium
             font.weight: Font.DemiBold
             color: App.colors.onSurface
         }

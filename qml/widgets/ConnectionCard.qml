@@ -64,7 +64,7 @@ ItemDelegate {
                 objectName: "cardName"
                 Layout.fillWidth: true
                 text: card.profileName
-                font.pixelSize: 16
+                font.pixelSize: App.style.titleMedium
                 font.bold: true
                 color: App.colors.onSurface
                 elide: Text.ElideRight
@@ -136,7 +136,7 @@ ItemDelegate {
         Label {
             id: tagLabel
             anchors.centerIn: parent
-            font.pixelSize: 11
+            font.pixelSize: App.style.labelSmall
             font.weight: Font.Medium
             color: tagChip.textColor
         }

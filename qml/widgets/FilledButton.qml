@@ -35,7 +35,7 @@ Button {
             text: control.text
             color: App.colors.onPrimary
             font.weight: Font.Medium
-            font.pixelSize: 14
+            font.pixelSize: App.style.body
         }
     }
 }

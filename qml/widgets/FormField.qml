@@ -22,7 +22,7 @@ ColumnLayout {
 
     Label {
         id: caption
-        font.pixelSize: 12
+        font.pixelSize: App.style.bodySmall
         color: formField.error ? App.colors.error : App.colors.onSurfaceVariant
     }
     RowLayout {
@@ -64,7 +64,7 @@ ColumnLayout {
         visible: formField.error.length > 0
         text: formField.error
         wrapMode: Text.Wrap
-        font.pixelSize: 12
+        font.pixelSize: App.style.bodySmall
         color: App.colors.error
     }
 }

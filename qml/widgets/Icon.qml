@@ -1,4 +1,5 @@
 import QtQuick
+import Torvik
 
 // One glyph of the Material Icons font, chosen by name; decorative, so hidden from assistive technology
 // (the control around it carries the name).
@@ -42,7 +43,7 @@ Text {
         })
 
     text: name in codepoints ? String.fromCodePoint(codepoints[name]) : ""
-    font.family: "Material Icons"
+    font.family: App.style.iconFamily
     font.pixelSize: size
     horizontalAlignment: Text.AlignHCenter
     verticalAlignment: Text.AlignVCenter

@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
@@ -36,7 +38,7 @@ Item {
                 visible: records.count === 0
                 text: App.subscriptions.hasSubscriptions ? App.texts.noMessages : App.texts.noSubscriptions
                 color: App.colors.onSurfaceVariant
-                font.pixelSize: 16
+                font.pixelSize: App.style.titleMedium
             }
 
             ListView {
@@ -150,7 +152,7 @@ Item {
                         objectName: "panelTopic"
                         Layout.fillWidth: true
                         text: panel.topic
-                        font.pixelSize: 16
+                        font.pixelSize: App.style.titleMedium
                         font.weight: Font.Medium
                         elide: Text.ElideRight
                         maximumLineCount: 1
@@ -166,7 +168,7 @@ Item {
                     Label {
                         objectName: "panelTime"
                         text: panel.timeText
-                        font.pixelSize: 12
+                        font.pixelSize: App.style.bodySmall
                         color: App.colors.onSurfaceVariant
                     }
                 }
@@ -176,8 +178,8 @@ Item {
                     readOnly: true
                     selectByMouse: true
                     text: panel.text.length > 0 ? panel.text + (panel.textCut ? "\n…" : "") : App.texts.emptyPayload
-                    font.family: "DejaVu Sans Mono"
-                    font.pixelSize: 13
+                    font.family: App.style.monoFamily
+                    font.pixelSize: App.style.code
                     wrapMode: TextEdit.WrapAnywhere
                     textFormat: TextEdit.PlainText
                     color: panel.text.length > 0 ? App.colors.onSurface : App.colors.onSurfaceVariant
@@ -190,7 +192,7 @@ Item {
                     Label {
                         Layout.fillWidth: true
                         text: panel.payloadSize + App.texts.bytesSuffix
-                        font.pixelSize: 12
+                        font.pixelSize: App.style.bodySmall
                         color: App.colors.onSurfaceVariant
                     }
                     CopyButton {
@@ -230,7 +232,7 @@ Item {
             }
             Label {
                 text: button.text
-                font.pixelSize: 13
+                font.pixelSize: App.style.code
                 font.weight: Font.Medium
                 color: App.colors.primary
                 anchors.verticalCenter: parent.verticalCenter

@@ -44,7 +44,7 @@ Rectangle {
                 objectName: "messageRowTime"
                 Layout.fillWidth: true
                 text: card.timeText
-                font.pixelSize: 12
+                font.pixelSize: App.style.bodySmall
                 color: App.colors.onSurfaceVariant
             }
             Chip {
@@ -61,8 +61,8 @@ Rectangle {
             objectName: "messageRowText"
             Layout.fillWidth: true
             text: card.text.length > 0 ? card.text + (card.textCut ? "\n…" : "") : App.texts.emptyPayload
-            font.family: "DejaVu Sans Mono"
-            font.pixelSize: 12
+            font.family: App.style.monoFamily
+            font.pixelSize: App.style.bodySmall
             wrapMode: Text.WrapAnywhere
             color: card.text.length > 0 ? App.colors.onSurface : App.colors.onSurfaceVariant
             textFormat: Text.PlainText
@@ -71,7 +71,7 @@ Rectangle {
             Label {
                 Layout.fillWidth: true
                 text: card.payloadSize + App.texts.bytesSuffix
-                font.pixelSize: 11
+                font.pixelSize: App.style.labelSmall
                 color: App.colors.onSurfaceVariant
             }
             IconButton {

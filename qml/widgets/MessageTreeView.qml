@@ -1,7 +1,6 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
-import Qt5Compat.GraphicalEffects
 import Torvik
 
 // The tree view: the live topic tree on the left, rows flashing when their subtree receives a message, and
@@ -52,7 +51,7 @@ Item {
                 text: !App.subscriptions.hasSubscriptions ? App.texts.noSubscriptions : rows.filter.length > 0
                                                              ? App.texts.nothingFound : App.texts.noMessages
                 color: App.colors.onSurfaceVariant
-                font.pixelSize: 16
+                font.pixelSize: App.style.titleMedium
             }
 
             ListView {
@@ -79,6 +78,9 @@ Item {
 
                 header: RootRow {
                     width: ListView.view.width
+                    hostPort: view.hostPort
+                    topicCount: rows.rootTopicCount
+                    messageCount: rows.rootMessageCount
                     visible: view.hostPort.length > 0
                     height: visible ? implicitHeight : 0
                 }
@@ -170,81 +172,6 @@ Item {
             onPathDeleted: rows.selectedPath = ""
             Layout.preferredWidth: 480
             Layout.fillHeight: true
-        }
-    }
-
-    // The first row: the broker's host and port with the counts of the whole tree.
-    component RootRow: Item {
-        objectName: "rootRow"
-        implicitHeight: 40
-        Accessible.role: Accessible.StaticText
-        Accessible.name: rootText.text + ", " + rootCounts.text
-        RowLayout {
-            anchors.fill: parent
-            anchors.leftMargin: 6
-            anchors.rightMargin: 8
-            spacing: 4
-            Icon {
-                name: "expandMore"
-                size: 18
-                color: App.colors.primary
-            }
-            Icon {
-                name: "server"
-                size: 18
-                color: App.colors.primary
-            }
-            Label {
-                id: rootText
-                objectName: "rootRowText"
-                Layout.fillWidth: true
-                text: view.hostPort
-                font.pixelSize: 16
-                font.bold: true
-                elide: Text.ElideRight
-                color: App.colors.onSurface
-            }
-            Label {
-                id: rootCounts
-                objectName: "rootRowCounts"
-                text: rows.rootTopicCount + " · " + rows.rootMessageCount
-                color: App.colors.onSurfaceVariant
-            }
-        }
-    }
-
-    // The reveal of a row that appears under the node just expanded: its height grows from the top over 140 ms
-    // (ease-out cubic); settled rows carry no clipping. `animate` is read once, when the row is made.
-    component UnrollIn: Item {
-        id: unroll
-        property bool animate: false
-        property real progress: 1
-        default property alias content: holder.data
-
-        implicitHeight: holder.childrenRect.height * progress
-        height: implicitHeight
-        clip: progress < 1
-
-        Item {
-            id: holder
-            width: unroll.width
-            height: childrenRect.height
-        }
-        NumberAnimation {
-            id: unrollAnimation
-            target: unroll
-            property: "progress"
-            from: 0
-            to: 1
-            duration: 140
-            easing.type: Easing.Bezier
-            easing.bezierCurve: [0.215, 0.61, 0.355, 1.0, 1.0, 1.0]
-        }
-        Component.onCompleted: {
-            if (animate) {
-                progress = 0;
-                unrollAnimation.start();
-            }
         }
     }
 }

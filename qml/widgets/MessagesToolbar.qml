@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls
 import Torvik
 
 // The bar above the messages of both views: the display format and the display mode, both settings.

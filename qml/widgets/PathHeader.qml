@@ -41,8 +41,8 @@ Rectangle {
             objectName: "pathText"
             Layout.fillWidth: true
             text: header.path.length > 0 ? header.path : App.texts.path
-            font.family: header.path.length > 0 ? "DejaVu Sans Mono" : "Roboto"
-            font.pixelSize: 13
+            font.family: header.path.length > 0 ? App.style.monoFamily : App.style.uiFamily
+            font.pixelSize: App.style.code
             elide: Text.ElideRight
             maximumLineCount: 1
             color: header.path.length > 0 ? App.colors.onSurface : App.colors.onSurfaceVariant

@@ -23,8 +23,8 @@ ScrollView {
 
     TextArea {
         id: field
-        font.family: "DejaVu Sans Mono"
-        font.pixelSize: 13
+        font.family: App.style.monoFamily
+        font.pixelSize: App.style.code
         wrapMode: TextEdit.WrapAnywhere
         Accessible.name: App.texts.payload
         background: Rectangle {

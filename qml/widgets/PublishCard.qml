@@ -52,7 +52,7 @@ Rectangle {
 
             Label {
                 text: App.texts.topic
-                font.pixelSize: 12
+                font.pixelSize: App.style.bodySmall
                 color: App.colors.onSurfaceVariant
             }
             TextField {

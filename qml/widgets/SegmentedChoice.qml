@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import QtQuick.Controls
 import Torvik
@@ -63,7 +65,7 @@ Row {
                 }
                 Label {
                     text: segment.text
-                    font.pixelSize: 12
+                    font.pixelSize: App.style.bodySmall
                     font.weight: Font.Medium
                     color: segment.selected ? App.colors.onPrimary : App.colors.onSurface
                     anchors.verticalCenter: parent.verticalCenter

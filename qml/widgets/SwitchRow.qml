@@ -18,7 +18,7 @@ RowLayout {
     Label {
         id: title
         Layout.fillWidth: true
-        font.pixelSize: 16
+        font.pixelSize: App.style.titleMedium
         color: App.colors.onSurface
         elide: Text.ElideRight
     }

@@ -157,7 +157,7 @@ ItemDelegate {
                 Layout.leftMargin: 4
                 visible: treeRow.row.preview.length > 0
                 text: treeRow.row.preview
-                font.family: "DejaVu Sans Mono"
+                font.family: App.style.monoFamily
                 font.pixelSize: treeRow.nameSize - 2
                 color: App.colors.onSurfaceVariant
                 elide: Text.ElideRight
