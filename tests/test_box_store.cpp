@@ -1,6 +1,8 @@
 // The box store: byte layout of frames, replay and recovery, compaction, locking and failed writes.
 #include "services/box/box.h"
 #include "services/box/frame_codec.h"
+#include "support/file_size_limit.h"
+#include "support/stderr_capture.h"
 #include "support/tmpfs_mount.h"
 
 #include <QDir>
@@ -10,11 +12,7 @@
 #include <QTemporaryDir>
 #include <QTemporaryFile>
 #include <QTest>
-#include <csignal>
-#include <cstdio>
-#include <sys/resource.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 using namespace box;
 
@@ -68,52 +66,6 @@ int modeOf(const QString &path)
     struct stat st {};
     return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 0777) : -1;
 }
-
-// Collects what this process writes to standard error while it lives.
-class StderrCapture
-{
-public:
-    StderrCapture()
-    {
-        std::fflush(stderr);
-        m_file.open();
-        m_saved = ::dup(2);
-        ::dup2(m_file.handle(), 2);
-    }
-    ~StderrCapture()
-    {
-        std::fflush(stderr);
-        ::dup2(m_saved, 2);
-        ::close(m_saved);
-    }
-    [[nodiscard]] QString text()
-    {
-        std::fflush(stderr);
-        return QString::fromLocal8Bit(readFile(m_file.fileName()));
-    }
-
-private:
-    QTemporaryFile m_file;
-    int m_saved = -1;
-};
-
-// Limits the size of any file this process writes, making appends past `bytes` fail.
-class FileSizeLimit
-{
-public:
-    explicit FileSizeLimit(rlim_t bytes)
-    {
-        std::signal(SIGXFSZ, SIG_IGN);
-        getrlimit(RLIMIT_FSIZE, &m_old);
-        rlimit limit = m_old;
-        limit.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~FileSizeLimit() { setrlimit(RLIMIT_FSIZE, &m_old); }
-
-private:
-    rlimit m_old {};
-};
 
 } // namespace
 

@@ -46,11 +46,6 @@ ConnectionProfile profileFor(int port, const QString &name, const QString &filte
     return profile;
 }
 
-WorkspaceFixture::Prepare storing(const ConnectionProfile &profile)
-{
-    return [profile](StorageService &storage) { blockingWait(storage.saveProfile(profile)); };
-}
-
 // Clicks the card of the profile called `name` and waits until its subscriptions are in place.
 bool connectAndSubscribe(WorkspaceFixture &ui, const QString &name)
 {
@@ -123,7 +118,7 @@ private slots:
                                                R"({"n":)" + QByteArray::number(i) + "}");
         FakeBroker broker(burst);
         const ConnectionProfile profile = profileFor(broker.port(), QStringLiteral("Flood"), QStringLiteral("#"));
-        WorkspaceFixture ui(storing(profile));
+        WorkspaceFixture ui(WorkspaceFixture::storing(profile));
         Arrivals arrivals(ui.scope().mqttService());
         process_memory::resetPeak();
         const double before = residentMiB();
@@ -157,7 +152,7 @@ private slots:
         const QString prefix = test_broker::uniqueName(QStringLiteral("sizes-")) + QLatin1Char('/');
         const ConnectionProfile profile
             = profileFor(test_broker::tcpPort(), QStringLiteral("Sizes"), prefix + QLatin1Char('#'));
-        WorkspaceFixture ui(storing(profile));
+        WorkspaceFixture ui(WorkspaceFixture::storing(profile));
         Arrivals arrivals(ui.scope().mqttService());
         QVERIFY(connectAndSubscribe(ui, profile.name));
 
@@ -215,7 +210,7 @@ private slots:
         const QString topic = prefix + QStringLiteral("huge");
         const ConnectionProfile profile
             = profileFor(test_broker::tcpPort(), QStringLiteral("Budget"), prefix + QLatin1Char('#'));
-        WorkspaceFixture ui(storing(profile));
+        WorkspaceFixture ui(WorkspaceFixture::storing(profile));
         Arrivals arrivals(ui.scope().mqttService());
         QVERIFY(connectAndSubscribe(ui, profile.name));
 
@@ -277,7 +272,7 @@ private slots:
         // Generous for a loaded machine; bench_workspace_view measures the frames themselves.
         const qint64 bound = measuresHold() ? 400 : 4000;
         const ConnectionProfile profile = profileFor(test_broker::tcpPort(), QStringLiteral("Huge"), QStringLiteral("#"));
-        WorkspaceFixture ui(storing(profile));
+        WorkspaceFixture ui(WorkspaceFixture::storing(profile));
         ui.openWorkspace(profile.id);
         const QByteArray head = "{\"image\": \"";
         ui.deliver(QStringLiteral("camera/shot"), head + QByteArray(size - head.size() - 2, 'A') + "\"}");
@@ -330,7 +325,7 @@ private slots:
         FakeBroker broker(burst);
         const ConnectionProfile profile = profileFor(broker.port(), QStringLiteral("Hostile"), QStringLiteral("#"));
         WorkspaceFixture ui([&](StorageService &storage) {
-            storing(profile)(storage);
+            WorkspaceFixture::storing(profile)(storage);
             blockingWait(storage.setDisplayFormat(QStringLiteral("json")));
         });
         Arrivals arrivals(ui.scope().mqttService());

@@ -5,6 +5,7 @@
 #include "providers/connections_notifier.h"
 #include "support/await_task.h"
 #include "support/box_damage.h"
+#include "support/test_broker.h"
 #include "support/keyring_lock.h"
 #include "support/screen_fixture.h"
 #include "widgets/profile_list_model.h"
@@ -46,14 +47,6 @@ QStringList textsOf(const QList<QQuickItem *> &items)
     for (const QQuickItem *item : items)
         texts.append(item->property("text").toString());
     return texts;
-}
-
-// A port on 127.0.0.1 where nothing listens.
-quint16 closedPort()
-{
-    QTcpServer server;
-    server.listen(QHostAddress::LocalHost);
-    return server.serverPort();
 }
 
 } // namespace
@@ -157,7 +150,7 @@ private slots:
     {
         const ConnectionProfile target
             = profile(QStringLiteral("Nowhere"))
-                  .copyWith({.host = QStringLiteral("127.0.0.1"), .port = closedPort(), .autoReconnect = false});
+                  .copyWith({.host = QStringLiteral("127.0.0.1"), .port = test_broker::closedPort(), .autoReconnect = false});
         ScreenFixture ui(storing({target}));
 
         ui.click(QStringLiteral("connectionCard"));

@@ -37,13 +37,6 @@ private:
   QTcpServer m_server;
 };
 
-// A port on 127.0.0.1 where nothing listens.
-int closedPort() {
-  QTcpServer server;
-  server.listen(QHostAddress::LocalHost);
-  return server.serverPort();
-}
-
 ConnectionProfile profile(const QString &name, int port, const QString &filter,
                           bool autoReconnect) {
   ConnectionProfile profile = test_broker::profileFor(port);
@@ -180,7 +173,7 @@ void NavigationStressTest::roundsThroughEveryKindOfSession() {
   const QList<ConnectionProfile> profiles{
       profile(QStringLiteral("Good"), test_broker::tcpPort(),
               prefix + QStringLiteral("/#"), false),
-      profile(QStringLiteral("Refused"), closedPort(), QStringLiteral("#"),
+      profile(QStringLiteral("Refused"), test_broker::closedPort(), QStringLiteral("#"),
               false),
       profile(QStringLiteral("Unanswered"), silent.port(), QStringLiteral("#"),
               false),

@@ -3,6 +3,7 @@
 #include "services/secret_store.h"
 #include "services/storage_service.h"
 #include "utils/blocking_wait.h"
+#include "support/file_size_limit.h"
 
 #include <QCoroTask>
 #include <QFileInfo>
@@ -12,9 +13,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
-#include <csignal>
 #include <memory>
-#include <sys/resource.h>
 
 Q_IMPORT_QML_PLUGIN(TorvikPlugin)
 
@@ -33,25 +32,6 @@ struct Fixture {
         storage = std::make_unique<StorageService>(dir.path(), secrets);
         blockingWait(storage->init());
     }
-};
-
-// Makes every write that would grow the settings box fail (EFBIG) while it lives. Limits bind root too,
-// where file permissions would not.
-class WritesFail
-{
-public:
-    explicit WritesFail(const QString &boxFile)
-    {
-        std::signal(SIGXFSZ, SIG_IGN);
-        getrlimit(RLIMIT_FSIZE, &m_saved);
-        rlimit limit = m_saved;
-        limit.rlim_cur = rlim_t(QFileInfo(boxFile).size());
-        setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~WritesFail() { setrlimit(RLIMIT_FSIZE, &m_saved); }
-
-private:
-    rlimit m_saved{};
 };
 
 } // namespace
@@ -230,7 +210,8 @@ private slots:
         ThemeNotifier *theme = scope.theme();
         QSignalSpy changed(theme, &SettingNotifier::valueChanged);
         {
-            WritesFail failing(f.storage->settingsBox().filePath());
+            // Every write that would grow the settings box fails while this lives.
+            FileSizeLimit failing(rlim_t(QFileInfo(f.storage->settingsBox().filePath()).size()));
             QVERIFY_THROWS_EXCEPTION(box::BoxError, blockingWait(theme->assign(AppTheme::dark)));
         }
         QCOMPARE(theme->value(), AppTheme::dark);

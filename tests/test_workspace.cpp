@@ -1,6 +1,5 @@
 // The workspace in the real program's window: the state dot, the view actions and disconnect; the topic tree with its
-// rows, markers, empty texts, filter, flash and keys; the panels; the publish controls; and the subtree deletion
-// against the real broker.
+// rows, markers, empty texts, filter, flash and keys. The panels and publishing are in test_workspace_messages.
 #include "providers/active_profile_id_notifier.h"
 #include "providers/flash_style_notifier.h"
 #include "providers/topic_filter_notifier.h"
@@ -25,43 +24,11 @@ Q_IMPORT_QML_PLUGIN(TorvikPlugin)
 
 namespace {
 
-ConnectionProfile profileWith(const QString &name, const QStringList &filters, int port = 1883)
-{
-    ConnectionProfile profile = test_broker::profileFor(port);
-    profile.name = name;
-    QList<Subscription> list;
-    for (const QString &filter : filters)
-        list.append({filter, 1});
-    profile.subscriptions = std::make_shared<const QList<Subscription>>(std::move(list));
-    return profile;
-}
-
-WorkspaceFixture::Prepare storing(const ConnectionProfile &profile, Settings::ViewMode mode = Settings::ViewMode::tree)
-{
-    return [profile, mode](StorageService &storage) {
-        blockingWait(storage.saveProfile(profile));
-        blockingWait(storage.setViewMode(Settings::enumName(mode)));
-    };
-}
-
-// A port on 127.0.0.1 where nothing listens.
-quint16 closedPort()
-{
-    QTcpServer server;
-    server.listen(QHostAddress::LocalHost);
-    return server.serverPort();
-}
+using test_broker::closedPort;
+using test_broker::profileWith;
 
 // Runs of topics s<first>..s<last>, each delivered in one flush.
 using Arrivals = QList<std::pair<int, int>>;
-
-QStringList textsOf(const QList<QQuickItem *> &items)
-{
-    QStringList texts;
-    for (const QQuickItem *item : items)
-        texts.append(textOf(item));
-    return texts;
-}
 
 } // namespace
 
@@ -139,7 +106,7 @@ private slots:
         ConnectionProfile profile = profileWith(QStringLiteral("Nowhere"), {});
         profile.host = QStringLiteral("no-such-host.invalid");
         profile.autoReconnect = false;
-        WorkspaceFixture ui(storing(profile));
+        WorkspaceFixture ui(WorkspaceFixture::storing(profile));
         ui.window()->resize(720, 700);
         ui.connectFromHome(QStringLiteral("Nowhere"));
         const QString notice = ui.waitForNotice(QStringLiteral("Connection error: "));
@@ -184,7 +151,7 @@ private slots:
     void clearEmptiesBothViews()
     {
         const ConnectionProfile profile = profileWith(QStringLiteral("Local"), {QStringLiteral("#")});
-        WorkspaceFixture ui(storing(profile));
+        WorkspaceFixture ui(WorkspaceFixture::storing(profile));
         ui.openWorkspace(profile.id);
         ui.deliver(QStringLiteral("a/b"), "1");
         QTRY_COMPARE(ui.treeNames(), QStringList{QStringLiteral("a")});
@@ -204,7 +171,7 @@ private slots:
     void disconnectAfterAFailedConnectReturnsHome()
     {
         const ConnectionProfile profile = profileWith(QStringLiteral("Nowhere"), {}, closedPort());
-        WorkspaceFixture ui(storing(profile));
+        WorkspaceFixture ui(WorkspaceFixture::storing(profile));
         ui.connectFromHome(QStringLiteral("Nowhere"));
         QVERIFY(ui.waitForNotice(QStringLiteral("Connection error: ")).startsWith(QStringLiteral("Connection error")));
         QCOMPARE(textOf(ui.item(QStringLiteral("workspaceTitle"))), QStringLiteral("Nowhere"));
@@ -220,7 +187,7 @@ private slots:
     void tapsExpandCollapseAndSelect()
     {
         const ConnectionProfile profile = profileWith(QStringLiteral("Local"), {QStringLiteral("#")});
-        WorkspaceFixture ui(storing(profile));
+        WorkspaceFixture ui(WorkspaceFixture::storing(profile));
         ui.openWorkspace(profile.id);
         for (const char *topic : {"a/b", "a/c", "x"})
             ui.deliver(QString::fromLatin1(topic), "v");
@@ -246,7 +213,7 @@ private slots:
     void markersShowOnlyForOwnRecords()
     {
         const ConnectionProfile profile = profileWith(QStringLiteral("Local"), {QStringLiteral("#")});
-        WorkspaceFixture ui(storing(profile));
+        WorkspaceFixture ui(WorkspaceFixture::storing(profile));
         ui.openWorkspace(profile.id);
         ui.deliver(QStringLiteral("p/leaf"), "{\"t\":1}", 1, true);
         QTRY_VERIFY(ui.treeRow(QStringLiteral("p")));
@@ -323,7 +290,7 @@ private slots:
         QFETCH(QString, firstInView);
         QFETCH(QString, cleared);
         const ConnectionProfile profile = profileWith(QStringLiteral("Local"), {QStringLiteral("#")});
-        WorkspaceFixture ui(storing(profile));
+        WorkspaceFixture ui(WorkspaceFixture::storing(profile));
         ui.openWorkspace(profile.id);
         for (const auto &[first, last] : arrivals) {
             for (int i = first; i <= last; ++i) {
@@ -390,7 +357,7 @@ private slots:
         QFETCH(bool, flashes);
         const ConnectionProfile profile = profileWith(QStringLiteral("Local"), {QStringLiteral("#")});
         WorkspaceFixture ui([&](StorageService &storage) {
-            storing(profile)(storage);
+            WorkspaceFixture::storing(profile)(storage);
             blockingWait(storage.setFlashStyle(style));
         });
         ui.openWorkspace(profile.id);
@@ -408,7 +375,7 @@ private slots:
     void keysMoveExpandAndCollapse()
     {
         const ConnectionProfile profile = profileWith(QStringLiteral("Local"), {QStringLiteral("#")});
-        WorkspaceFixture ui(storing(profile));
+        WorkspaceFixture ui(WorkspaceFixture::storing(profile));
         ui.openWorkspace(profile.id);
         for (const char *topic : {"a/b", "a/c", "x"})
             ui.deliver(QString::fromLatin1(topic), "v");
@@ -431,321 +398,6 @@ private slots:
         ui.key(Qt::Key_Home);
         QTRY_COMPARE(textOf(path), QStringLiteral("a"));
     }
-
-    // -- the panels --
-
-    void latestModeShowsTheNewestRecordOfAnyTopic()
-    {
-        const ConnectionProfile profile = profileWith(QStringLiteral("Local"), {QStringLiteral("#")});
-        WorkspaceFixture ui([&](StorageService &storage) {
-            storing(profile, Settings::ViewMode::list)(storage);
-            blockingWait(storage.setMsgDisplayMode(QStringLiteral("latest")));
-        });
-        ui.openWorkspace(profile.id);
-        ui.deliver(QStringLiteral("one"), "1");
-        QTRY_COMPARE(textsOf(ui.items(QStringLiteral("panelTopic"))), QStringList{QStringLiteral("one")});
-        ui.deliver(QStringLiteral("two"), "2", 2, true);
-        QTRY_COMPARE(textsOf(ui.items(QStringLiteral("panelTopic"))), QStringList{QStringLiteral("two")});
-    }
-
-    // In the latest mode the one card is replaced in place under live traffic: after every flush it stands whole, at
-    // the same place, showing the newest payload; it never slides in again. Both the panel view's card and the compact
-    // card of a busy topic in the tree's right panel.
-    void latestCardStaysInPlaceUnderAStream_data()
-    {
-        QTest::addColumn<bool>("panels");
-        QTest::addColumn<QString>("cardName");
-        QTest::addColumn<QString>("textName");
-        QTest::newRow("panel view") << true << "messagePanel" << "panelText";
-        QTest::newRow("tree's right panel") << false << "messageRow" << "messageRowText";
-    }
-
-    void latestCardStaysInPlaceUnderAStream()
-    {
-        QFETCH(bool, panels);
-        QFETCH(QString, cardName);
-        QFETCH(QString, textName);
-        const ConnectionProfile profile = profileWith(QStringLiteral("Local"), {QStringLiteral("#")});
-        WorkspaceFixture ui([&](StorageService &storage) {
-            storing(profile, panels ? Settings::ViewMode::list : Settings::ViewMode::tree)(storage);
-            blockingWait(storage.setMsgDisplayMode(QStringLiteral("latest")));
-        });
-        ui.openWorkspace(profile.id);
-        ui.deliver(QStringLiteral("busy"), "0");
-        if (!panels) {
-            QTRY_VERIFY(ui.treeRow(QStringLiteral("busy")));
-            ui.click(ui.treeRow(QStringLiteral("busy")));
-        }
-        QTRY_COMPARE(textsOf(ui.items(textName)), QStringList{QStringLiteral("0")});
-        ui.settle();
-        const QPointer<QQuickItem> card = ui.item(cardName);
-        // The card's entrance wrapper: the space the card takes on screen.
-        const QPointer<QQuickItem> shown = card->parentItem()->parentItem();
-        const QPointF place = card->mapToScene(QPointF());
-
-        for (int i = 1; i <= 12; ++i) {
-            const QString payload = QString::number(i);
-            ui.deliver(i % 3 ? QStringLiteral("busy") : QStringLiteral("other"), payload.toLatin1());
-            if (i % 3 == 0 && !panels)
-                continue; // another topic: the selected topic's card does not change
-            QTRY_COMPARE(textsOf(ui.items(textName)), QStringList{payload});
-            // Twice within the 100 ms until the next flush: right after the change and half-way.
-            for (int look = 0; look < 2; ++look) {
-                const QList<QQuickItem *> cards = ui.items(cardName);
-                QCOMPARE(cards.size(), 1);
-                QVERIFY2(card && shown && cards.constFirst() == card, "the card was made anew");
-                QCOMPARE(shown->height(), card->height());
-                QCOMPARE(card->mapToScene(QPointF()), place);
-                QTest::qWait(50);
-            }
-        }
-    }
-
-    // Under a flood the stream stays at its top: the newest card is the first in view, shown whole, whether the
-    // arrivals came one by one (and slid in) or as a burst.
-    void theStreamShowsItsNewestCardsUnderAFlood()
-    {
-        const ConnectionProfile profile = profileWith(QStringLiteral("Local"), {QStringLiteral("#")});
-        WorkspaceFixture ui(storing(profile, Settings::ViewMode::list));
-        ui.openWorkspace(profile.id);
-        int sent = 0;
-        for (int wave = 0; wave < 20; ++wave) {
-            for (int i = 0; i < (wave % 2 ? 30 : 2); ++i) {
-                auto record = std::make_shared<MqttMessageRecord>();
-                record->topic = QStringLiteral("flood/%1").arg(sent++);
-                record->payload = "reading";
-                record->time = QDateTime::currentDateTime();
-                ui.scope().messages()->onMessage(record);
-            }
-            ui.scope().messages()->flush();
-            QTest::qWait(40);
-        }
-        ui.settle();
-        QQuickItem *list = ui.item(QStringLiteral("messageList"));
-        QList<QQuickItem *> inView;
-        for (QQuickItem *card : ui.items(QStringLiteral("messagePanel"), list)) {
-            const QRectF area = card->mapRectToItem(list, QRectF(0, 0, card->width(), card->height()));
-            if (area.bottom() > 0 && area.top() < list->height())
-                inView.append(card);
-        }
-        std::sort(inView.begin(), inView.end(), [list](QQuickItem *a, QQuickItem *b) {
-            return a->mapToItem(list, QPointF()).y() < b->mapToItem(list, QPointF()).y();
-        });
-        QVERIFY(!inView.isEmpty());
-        QCOMPARE(textsOf(ui.items(QStringLiteral("panelTopic"), inView.constFirst())),
-                 QStringList{QStringLiteral("flood/%1").arg(sent - 1)});
-        QCOMPARE(inView.constFirst()->parentItem()->parentItem()->property("progress").toDouble(), 1.0);
-    }
-
-    void cardsCopyAndMarkTheirDirection()
-    {
-        const ConnectionProfile profile = profileWith(QStringLiteral("Local"), {QStringLiteral("#")});
-        WorkspaceFixture ui([&](StorageService &storage) {
-            storing(profile, Settings::ViewMode::list)(storage);
-            blockingWait(storage.setDisplayFormat(QStringLiteral("json")));
-        });
-        ui.openWorkspace(profile.id);
-        ui.deliver(QStringLiteral("in/t"), "{\"b\":1,\"a\":[true]}");
-        ui.deliver(QStringLiteral("out/t"), "", 0, false, true); // an empty payload removes the topic: nothing
-        ui.deliver(QStringLiteral("out/t"), "sent", 0, false, true);
-        QTRY_COMPARE(textsOf(ui.items(QStringLiteral("panelTopic"))),
-                     (QStringList{QStringLiteral("out/t"), QStringLiteral("in/t")}));
-        ui.settle();
-        const QList<QQuickItem *> cards = ui.items(QStringLiteral("messagePanel"));
-        QCOMPARE(ui.items(QStringLiteral("outgoingIcon"), cards[0]).size(), 1);
-        QCOMPARE(ui.items(QStringLiteral("incomingIcon"), cards[1]).size(), 1);
-
-        ui.click(ui.item(QStringLiteral("copyPathButton"), cards[1]));
-        QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("in/t"));
-        QCOMPARE(ui.waitForNotice(QStringLiteral("Copied")), QStringLiteral("Copied"));
-        ui.click(ui.item(QStringLiteral("copyValueButton"), cards[1]));
-        QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("{\n  \"b\": 1,\n  \"a\": [\n    true\n  ]\n}"));
-    }
-
-    // -- the publish controls --
-
-    void publishControlsNeedAConnection()
-    {
-        const ConnectionProfile profile = profileWith(QStringLiteral("Local"), {QStringLiteral("#")});
-        WorkspaceFixture ui(storing(profile));
-        ui.openWorkspace(profile.id);
-        QVERIFY(!ui.item(QStringLiteral("publishCardButton"))->isEnabled());
-        for (MqttConnState state : {MqttConnState::connecting, MqttConnState::connected, MqttConnState::faulted}) {
-            emit ui.scope().mqttService()->stateChanged(state);
-            QTRY_COMPARE(ui.item(QStringLiteral("publishCardButton"))->isEnabled(), state == MqttConnState::connected);
-        }
-        ui.click(QStringLiteral("viewModeButton"));
-        QTRY_VERIFY(!ui.items(QStringLiteral("publishButton")).isEmpty());
-        QVERIFY(!ui.item(QStringLiteral("publishButton"))->isEnabled());
-    }
-
-    void beautifyKeepsMemberOrder_data()
-    {
-        QTest::addColumn<QString>("typed");
-        QTest::addColumn<QString>("shown");
-        QTest::newRow("object") << R"({"b":1,"a":[]})" << "{\n  \"b\": 1,\n  \"a\": []\n}";
-        QTest::newRow("not json") << "abc" << "abc";
-    }
-
-    void beautifyKeepsMemberOrder()
-    {
-        QFETCH(QString, typed);
-        QFETCH(QString, shown);
-        const ConnectionProfile profile = profileWith(QStringLiteral("Local"), {});
-        WorkspaceFixture ui(storing(profile, Settings::ViewMode::list));
-        ui.openWorkspace(profile.id);
-        QQuickItem *payload = ui.item(QStringLiteral("publishPayloadField"));
-        ui.typeInto(payload, typed);
-        ui.click(QStringLiteral("publishBeautifyButton"));
-        QTRY_COMPARE(textOf(payload), shown);
-    }
-
-    void cardTopicFollowsTheSelection()
-    {
-        const ConnectionProfile profile = profileWith(QStringLiteral("Local"), {QStringLiteral("#")});
-        WorkspaceFixture ui(storing(profile));
-        ui.openWorkspace(profile.id);
-        for (const char *topic : {"a/b", "x"})
-            ui.deliver(QString::fromLatin1(topic), "v");
-        QTRY_VERIFY(ui.treeRow(QStringLiteral("a")));
-        ui.click(ui.treeRow(QStringLiteral("a")));
-        QTRY_VERIFY(ui.treeRow(QStringLiteral("a/b")));
-        ui.settle();
-        ui.click(ui.treeRow(QStringLiteral("a/b")));
-        QQuickItem *topic = ui.item(QStringLiteral("publishCardTopicField"));
-        QTRY_COMPARE(textOf(topic), QStringLiteral("a/b"));
-
-        ui.typeInto(topic, QStringLiteral("a/c"));
-        ui.deliver(QStringLiteral("a/b"), "w");
-        ui.deliver(QStringLiteral("x"), "w");
-        QTest::qWait(50);
-        QCOMPARE(textOf(topic), QStringLiteral("a/c"));
-
-        ui.click(ui.treeRow(QStringLiteral("x")));
-        QTRY_COMPARE(textOf(topic), QStringLiteral("x"));
-    }
-
-    // -- against the broker --
-
-    void aFailedPublishStopsTheDeletionAndLeavesTheStore()
-    {
-        MqttService service;
-        MessagesNotifier store;
-        for (const char *topic : {"a", "a/b"})
-            store.onMessage(std::make_shared<MqttMessageRecord>(
-                MqttMessageRecord{QString::fromLatin1(topic), "v", 0, true, QDateTime::currentDateTime(), false}));
-        store.flush();
-        // A refused connect keeps its client, which is not connected: every publish throws.
-        try {
-            blockingWait(service.connect(test_broker::profileFor(closedPort()), std::nullopt));
-            QFAIL("the connect did not fail");
-        } catch (const MqttError &) {
-        }
-        SubtreeDeletion deletion;
-        deletion.setProperty("messages", QVariant::fromValue(&store));
-        deletion.setProperty("service", QVariant::fromValue(&service));
-        QSignalSpy started(&deletion, &SubtreeDeletion::started);
-        QSignalSpy failed(&deletion, &SubtreeDeletion::failed);
-        QSignalSpy finished(&deletion, &SubtreeDeletion::finished);
-
-        deletion.run(QStringLiteral("a"));
-        QCOMPARE(started.size(), 1);
-        QCOMPARE(failed.size(), 1);
-        QVERIFY(!failed.first().first().toString().isEmpty());
-        QCOMPARE(finished.size(), 0);
-        QCOMPARE(store.topicsUnder(QStringLiteral("a")), (QStringList{QStringLiteral("a"), QStringLiteral("a/b")}));
-    }
-
-    void publishSendsTrimmedTopicAndReportsFailures()
-    {
-        const QString prefix = test_broker::uniqueName(QStringLiteral("ws"));
-        const ConnectionProfile profile
-            = profileWith(QStringLiteral("Broker"), {prefix + QStringLiteral("/#")}, test_broker::tcpPort());
-        WorkspaceFixture ui(storing(profile, Settings::ViewMode::list));
-        ui.connectFromHome(QStringLiteral("Broker"));
-        QTRY_VERIFY(ui.scope().connState()->connected());
-        QTRY_VERIFY(ui.item(QStringLiteral("publishButton"))->isEnabled());
-
-        ui.typeInto(ui.item(QStringLiteral("publishTopicField")), QStringLiteral("  ") + prefix + QStringLiteral("/t "));
-        ui.typeInto(ui.item(QStringLiteral("publishPayloadField")), QStringLiteral(" p "));
-        ui.click(QStringLiteral("publishButton"));
-        QTRY_COMPARE(ui.items(QStringLiteral("outgoingIcon")).size(), 1);
-        const auto state = ui.scope().messages()->value();
-        QCOMPARE(state->records->front()->topic, prefix + QStringLiteral("/t"));
-        QCOMPARE(state->records->front()->payload, QByteArray(" p "));
-
-        ui.typeInto(ui.item(QStringLiteral("publishTopicField")), QStringLiteral("a/#"));
-        ui.click(QStringLiteral("publishButton"));
-        QVERIFY(ui.waitForNotice(QStringLiteral("Publish failed: ")).size() > 16);
-        QCOMPARE(textOf(ui.item(QStringLiteral("publishTopicField"))), QStringLiteral("a/#"));
-        QCOMPARE(textOf(ui.item(QStringLiteral("publishPayloadField"))), QStringLiteral(" p "));
-    }
-
-    void deletingASubtreeClearsExactlyItsRetainedTopics_data()
-    {
-        QTest::addColumn<bool>("confirm");
-        QTest::newRow("confirmed") << true;
-        QTest::newRow("cancelled") << false;
-    }
-
-    void deletingASubtreeClearsExactlyItsRetainedTopics()
-    {
-        QFETCH(bool, confirm);
-        const int port = test_broker::tcpPort();
-        const QString prefix = test_broker::uniqueName(QStringLiteral("ws"));
-        const auto topic = [&](const char *rest) { return prefix + QLatin1Char('/') + QLatin1String(rest); };
-        {
-            MqttObserver seeder(port);
-            for (const char *rest : {"a", "a/b", "ab"})
-                seeder.publish(topic(rest), "kept", 1, true);
-        }
-        const ConnectionProfile profile = profileWith(QStringLiteral("Broker"), {prefix + QStringLiteral("/#")}, port);
-        WorkspaceFixture ui(storing(profile));
-        ui.connectFromHome(QStringLiteral("Broker"));
-        QTRY_COMPARE(ui.scope().messages()->topicsUnder(prefix).size(), 3);
-
-        QTRY_VERIFY(ui.treeRow(prefix));
-        ui.click(ui.treeRow(prefix));
-        QTRY_VERIFY(ui.treeRow(topic("a")));
-        ui.settle();
-        ui.click(ui.treeRow(topic("a")));
-        QTRY_COMPARE(textOf(ui.item(QStringLiteral("pathText"))), topic("a"));
-
-        ui.click(QStringLiteral("deleteTopicButton"));
-        QTRY_VERIFY(!ui.items(QStringLiteral("confirmYes")).isEmpty());
-        ui.settle(); // the dialog's opening transition
-        QCOMPARE(textOf(ui.item(QStringLiteral("confirmText"))),
-                 QStringLiteral("Delete ") + topic("a")
-                     + QStringLiteral(" and all subtopics? This publishes an empty retained message to every affected "
-                                      "topic."));
-        ui.click(confirm ? QStringLiteral("confirmYes") : QStringLiteral("confirmNo"));
-        QTRY_VERIFY(ui.items(QStringLiteral("confirmYes")).isEmpty());
-
-        QStringList expected{topic("a"), topic("a/b"), topic("ab")};
-        if (confirm) {
-            QCOMPARE(ui.waitForNotice(QStringLiteral("Deleted")), QStringLiteral("Deleted 2 topics"));
-            QCOMPARE(ui.scope().messages()->topicsUnder(prefix), QStringList{topic("ab")});
-            QCOMPARE(textOf(ui.item(QStringLiteral("pathText"))), QStringLiteral("Path"));
-            expected = QStringList{topic("ab")};
-        } else {
-            QTest::qWait(100);
-            QCOMPARE(ui.scope().messages()->topicsUnder(prefix).size(), 3);
-        }
-
-        // A fresh subscriber sees the retained messages that are left; the marker comes after them.
-        MqttObserver fresh(port);
-        fresh.subscribe(prefix + QStringLiteral("/#"), 1);
-        fresh.publish(topic("marker"), "m", 1, false);
-        QTRY_VERIFY(!fresh.receivedOn(topic("marker")).isEmpty());
-        QStringList retained;
-        for (const MqttObserver::Message &message : fresh.received()) {
-            if (message.retain && !message.payload.isEmpty())
-                retained.append(message.topic);
-        }
-        retained.sort();
-        QCOMPARE(retained, expected);
-    }
-
 };
 
 QTEST_MAIN(WorkspaceTest)

@@ -5,6 +5,7 @@
 
 #include <QCoroTask>
 #include <QSignalSpy>
+#include <QTcpServer>
 #include <QUuid>
 #include <optional>
 
@@ -57,6 +58,27 @@ inline ConnectionProfile profileFor(int port, MqttProtocol protocol = MqttProtoc
     profile.autoReconnect = false;
     profile.reconnectDelaySeconds = 1;
     return profile;
+}
+
+// The same, named and subscribed to each of `filters` at QoS 1 (the standard port for a profile that is only
+// stored or whose connection is not awaited).
+inline ConnectionProfile profileWith(const QString &name, const QStringList &filters, int port = 1883)
+{
+    ConnectionProfile profile = profileFor(port);
+    profile.name = name;
+    QList<Subscription> list;
+    for (const QString &filter : filters)
+        list.append({filter, 1});
+    profile.subscriptions = std::make_shared<const QList<Subscription>>(std::move(list));
+    return profile;
+}
+
+// A port on 127.0.0.1 where nothing listens.
+inline quint16 closedPort()
+{
+    QTcpServer server;
+    server.listen(QHostAddress::LocalHost);
+    return server.serverPort();
 }
 
 // How a followed task ended.

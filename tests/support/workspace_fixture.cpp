@@ -6,6 +6,14 @@
 #include <QQmlExpression>
 #include <algorithm>
 
+WorkspaceFixture::Prepare WorkspaceFixture::storing(const ConnectionProfile &profile, Settings::ViewMode mode)
+{
+    return [profile, mode](StorageService &storage) {
+        blockingWait(storage.saveProfile(profile));
+        blockingWait(storage.setViewMode(Settings::enumName(mode)));
+    };
+}
+
 WorkspaceFixture::WorkspaceFixture(const Prepare &prepare)
 {
     if (prepare)

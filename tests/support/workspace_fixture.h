@@ -1,6 +1,8 @@
 #pragma once
 
 #include "app/app_scope.h"
+#include "models/connection_profile.h"
+#include "models/settings_enums.h"
 #include "support/temp_storage.h"
 
 #include <QPointer>
@@ -20,6 +22,9 @@ public:
     using Prepare = std::function<void(StorageService &)>;
 
     explicit WorkspaceFixture(const Prepare &prepare = {});
+    // A preparation that stores `profile` and the view mode the workspace opens in.
+    [[nodiscard]] static Prepare storing(const ConnectionProfile &profile,
+                                         Settings::ViewMode mode = Settings::ViewMode::tree);
     ~WorkspaceFixture();
 
     [[nodiscard]] AppScope &scope() { return *m_scope; }
