@@ -5,12 +5,13 @@ import QtQuick.Layouts
 import Torvik
 
 // Why the program could not start, in the program's own look. Shown before the state container exists, so
-// the theme object comes in as a property instead of through App.
+// the theme and style objects come in as properties instead of through App.
 ApplicationWindow {
     id: window
     objectName: "startupErrorWindow"
 
     required property ThemeColors colors
+    required property AppStyle style
     required property string title_
     required property string message
     required property string okText
@@ -19,7 +20,7 @@ ApplicationWindow {
     height: Math.max(200, content.implicitHeight + 48)
     visible: true
     title: title_
-    font.family: "Roboto"
+    font.family: window.style.uiFamily
     color: colors.surfaceContainerLow
     flags: Qt.Dialog
 
@@ -38,7 +39,7 @@ ApplicationWindow {
         Label {
             objectName: "startupErrorTitle"
             text: window.title_
-            font.pixelSize: 20
+            font.pixelSize: window.style.title
             font.weight: Font.Medium
             color: window.colors.error
             wrapMode: Text.Wrap
@@ -48,7 +49,7 @@ ApplicationWindow {
         Label {
             objectName: "startupErrorMessage"
             text: window.message
-            font.pixelSize: 14
+            font.pixelSize: window.style.body
             color: window.colors.onSurfaceVariant
             wrapMode: Text.Wrap
             Layout.fillWidth: true
@@ -78,7 +79,7 @@ ApplicationWindow {
                 horizontalAlignment: Text.AlignHCenter
                 color: window.colors.onPrimary
                 font.weight: Font.Medium
-                font.pixelSize: 14
+                font.pixelSize: window.style.body
             }
         }
     }

@@ -4,6 +4,7 @@
 #include "app/display_check.h"
 #include "app/single_instance.h"
 #include "app/system_color_scheme.h"
+#include "app/app_style.h"
 #include "app/theme_colors.h"
 #include "app/toolkit_translations.h"
 #include "app/window_frame_fitter.h"
@@ -47,8 +48,10 @@ void reportStartupFailure(const UserText &why, const QString &documents)
     if (platform == QLatin1String("offscreen") || platform == QLatin1String("minimal"))
         return;
     ThemeColors colors([] { return false; });
+    AppStyle style;
     QQmlApplicationEngine engine;
     engine.setInitialProperties({{QStringLiteral("colors"), QVariant::fromValue(&colors)},
+                                 {QStringLiteral("style"), QVariant::fromValue(&style)},
                                  {QStringLiteral("title_"), title},
                                  {QStringLiteral("message"), reason},
                                  {QStringLiteral("okText"), lookup(QStringLiteral("ok"))}});

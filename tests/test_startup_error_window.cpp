@@ -1,5 +1,6 @@
 // The start-up error window: the program's colours and control style, the reason in full, and OK closes it.
 #include "app/app_color_schemes.h"
+#include "app/app_style.h"
 #include "app/theme_colors.h"
 
 #include <QQmlApplicationEngine>
@@ -16,9 +17,11 @@ private slots:
     void showsReasonInOwnLookAndCloses()
     {
         ThemeColors colors([] { return false; });
+        AppStyle style;
         QQmlApplicationEngine engine;
         const QString reason = QStringLiteral("the boxes in /home/u/Documents are in use by another running instance.");
         engine.setInitialProperties({{QStringLiteral("colors"), QVariant::fromValue(&colors)},
+                                     {QStringLiteral("style"), QVariant::fromValue(&style)},
                                      {QStringLiteral("title_"), QStringLiteral("TORVIK MQTT Client cannot start")},
                                      {QStringLiteral("message"), reason},
                                      {QStringLiteral("okText"), QStringLiteral("OK")}});
