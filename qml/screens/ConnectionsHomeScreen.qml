@@ -207,7 +207,7 @@ Page {
         id: deleteDialog
         property string profileId
         title: App.texts.confirm
-        confirmText: App.texts["delete"]
+        confirmText: App.texts.deleteAction
         cancelText: App.texts.cancel
         onAnswered: function (confirmed) {
             if (!confirmed)
@@ -371,7 +371,7 @@ Page {
             IconButton {
                 objectName: "deleteButton"
                 glyph: "delete"
-                tip: App.texts["delete"]
+                tip: App.texts.deleteAction
                 onClicked: card.remove()
             }
             IconButton {
