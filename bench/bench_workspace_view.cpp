@@ -100,16 +100,65 @@ T *findUnder(QObject *root, const QString &name = {})
     return nullptr;
 }
 
-} // namespace
-
-int main(int argc, char **argv)
+// Frame times (from the start of a frame's animation step to its swap) and the latency from a store flush to the end
+// of the next frame, taken between start() and stop().
+class FrameProbe
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
+public:
+    // Stamps each flush before the views' own handlers run: made before the views connect to the store.
+    explicit FrameProbe(MessagesNotifier &store)
+    {
+        m_clock.start();
+        QObject::connect(&store, &MessagesNotifier::changed, [this] { m_flushAt = m_clock.nsecsElapsed(); });
+    }
 
-    QTemporaryDir dir;
-    SecretStore secrets;
-    StorageService storage(dir.path(), secrets);
+    void watch(QQuickWindow *window)
+    {
+        QObject::connect(window, &QQuickWindow::afterAnimating, [this] { m_frameStart = m_clock.nsecsElapsed(); });
+        QObject::connect(window, &QQuickWindow::frameSwapped, [this] { frameSwapped(); });
+    }
+
+    // Starts a new measurement; the previous one is forgotten.
+    void start()
+    {
+        m_frames.clear();
+        m_latencies.clear();
+        m_flushAt = -1;
+        m_measuring = true;
+    }
+    void stop() { m_measuring = false; }
+
+    void report(const char *frames, const char *latencies) const
+    {
+        ::report(frames, m_frames);
+        ::report(latencies, m_latencies);
+    }
+
+private:
+    void frameSwapped()
+    {
+        const qint64 now = m_clock.nsecsElapsed();
+        if (!m_measuring)
+            return;
+        if (m_frameStart >= 0)
+            m_frames.push_back(double(now - m_frameStart) / 1e6);
+        if (m_flushAt >= 0) {
+            m_latencies.push_back(double(now - m_flushAt) / 1e6);
+            m_flushAt = -1;
+        }
+    }
+
+    QElapsedTimer m_clock;
+    qint64 m_flushAt = -1;
+    qint64 m_frameStart = -1;
+    bool m_measuring = false;
+    std::vector<double> m_frames;
+    std::vector<double> m_latencies;
+};
+
+// Stores one profile that subscribes to everything, with the tree view and strong purple flashes; returns it.
+ConnectionProfile prepareStorage(StorageService &storage)
+{
     blockingWait(storage.init());
     ConnectionProfile profile = ConnectionProfile::blank();
     profile.name = QStringLiteral("Bench");
@@ -118,21 +167,12 @@ int main(int argc, char **argv)
     blockingWait(storage.setViewMode(QStringLiteral("tree")));
     blockingWait(storage.setFlashStyle(QStringLiteral("strong")));
     blockingWait(storage.setFlashBg(QStringLiteral("purple")));
+    return profile;
+}
 
-    BuildInfo buildInfo;
-    buildInfo.version = QStringLiteral("bench");
-    AppScope scope(&storage, buildInfo);
-    AppScope::setQmlInstance(&scope);
-    blockingWait(scope.activeProfileId()->setId(profile.id));
-    MessagesNotifier &store = *scope.messages();
-
-    // Flush-to-frame latency: stamped before the views' own handlers run (this connection comes first).
-    QElapsedTimer clock;
-    clock.start();
-    qint64 flushAt = -1;
-    QObject::connect(&store, &MessagesNotifier::changed, [&] { flushAt = clock.nsecsElapsed(); });
-
-    QQmlApplicationEngine engine;
+// Loads the program's window and opens the workspace in it.
+QQuickWindow *openWorkspace(QQmlApplicationEngine &engine)
+{
     engine.load(QUrl(QStringLiteral("qrc:/Torvik/Main.qml")));
     auto *window = qobject_cast<QQuickWindow *>(engine.rootObjects().value(0));
     if (!window)
@@ -145,8 +185,12 @@ int main(int argc, char **argv)
         qFatal("no navigation stack");
     evaluate(stack, QStringLiteral("push(\"qrc:/Torvik/WorkspaceScreen.qml\", {}, StackView.Immediate)"));
     runFor(300);
+    return window;
+}
 
-    // Every topic once, then several subtrees expanded.
+// Every topic once, then several subtrees expanded; returns the tree's rows.
+TopicTreeModel *fillTree(MessagesNotifier &store, QQuickWindow *window)
+{
     for (int i = 0; i < kTopics; ++i)
         store.onMessage(recordFor(topicOf(i), QByteArrayLiteral("{\"value\": 21.5}")));
     store.flush();
@@ -156,25 +200,12 @@ int main(int argc, char **argv)
     for (const char *path : {"plant0", "plant0/line0", "plant0/line10", "plant1", "plant1/line1", "plant2"})
         rows->setExpanded(QString::fromLatin1(path), true);
     runFor(300);
+    return rows;
+}
 
-    std::vector<double> frames;
-    std::vector<double> latencies;
-    qint64 frameStart = -1;
-    bool measuring = false;
-    QObject::connect(window, &QQuickWindow::afterAnimating, [&] { frameStart = clock.nsecsElapsed(); });
-    QObject::connect(window, &QQuickWindow::frameSwapped, [&] {
-        const qint64 now = clock.nsecsElapsed();
-        if (!measuring)
-            return;
-        if (frameStart >= 0)
-            frames.push_back(double(now - frameStart) / 1e6);
-        if (flushAt >= 0) {
-            latencies.push_back(double(now - flushAt) / 1e6);
-            flushAt = -1;
-        }
-    });
-
-    // The feed: 100 records every 5 ms, spread over the topics, the visible ones among them.
+// The feed: 100 records every 5 ms for kRunMs, spread over the topics, the visible ones among them.
+void measureFeed(MessagesNotifier &store, FrameProbe &probe)
+{
     int next = 0;
     QTimer feed;
     feed.setInterval(kTickMs);
@@ -184,16 +215,52 @@ int main(int argc, char **argv)
             store.onMessage(recordFor(topicOf(next), QByteArrayLiteral("{\"value\": 22.5}")));
         }
     });
-    measuring = true;
-    flushAt = -1;
+    probe.start();
     feed.start();
     runFor(kRunMs);
     feed.stop();
-    measuring = false;
+    probe.stop();
+}
+
+// The frames after one `payload` arrives in `topic`.
+void measurePayload(MessagesNotifier &store, FrameProbe &probe, const QString &topic, const QByteArray &payload)
+{
+    probe.start();
+    store.onMessage(recordFor(topic, payload));
+    store.flush();
+    runFor(500);
+    probe.stop();
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+
+    QTemporaryDir dir;
+    SecretStore secrets;
+    StorageService storage(dir.path(), secrets);
+    const ConnectionProfile profile = prepareStorage(storage);
+
+    BuildInfo buildInfo;
+    buildInfo.version = QStringLiteral("bench");
+    AppScope scope(&storage, buildInfo);
+    AppScope::setQmlInstance(&scope);
+    blockingWait(scope.activeProfileId()->setId(profile.id));
+    MessagesNotifier &store = *scope.messages();
+    FrameProbe probe(store);
+
+    QQmlApplicationEngine engine;
+    QQuickWindow *window = openWorkspace(engine);
+    TopicTreeModel *rows = fillTree(store, window);
+    probe.watch(window);
+
+    measureFeed(store, probe);
     std::printf("workspace view, %d topics, %d messages/s, %d ms, %zu rows shown\n", kTopics, kRatePerSecond, kRunMs,
                 std::size_t(rows->count()));
-    report("frame (animate to swap)", frames);
-    report("flush to end of next frame", latencies);
+    probe.report("frame (animate to swap)", "flush to end of next frame");
 
     // A 10 MiB payload in the selected topic: the preview, the right panel's message and then the panels.
     const QString big = QStringLiteral("plant0/line0/sensor0");
@@ -202,27 +269,13 @@ int main(int argc, char **argv)
     QByteArray payload(10 * 1024 * 1024, 'x');
     for (qsizetype i = 80; i < payload.size(); i += 81)
         payload[i] = '\n';
-    frames.clear();
-    latencies.clear();
-    measuring = true;
-    store.onMessage(recordFor(big, payload));
-    store.flush();
-    runFor(500);
-    measuring = false;
-    report("tree: frames after a 10 MiB payload", frames);
-    report("tree: flush to frame, 10 MiB", latencies);
+    measurePayload(store, probe, big, payload);
+    probe.report("tree: frames after a 10 MiB payload", "tree: flush to frame, 10 MiB");
 
     blockingWait(scope.viewMode()->assign(Settings::ViewMode::list));
     runFor(500);
-    frames.clear();
-    latencies.clear();
-    measuring = true;
-    store.onMessage(recordFor(big, payload));
-    store.flush();
-    runFor(500);
-    measuring = false;
-    report("panels: frames after a 10 MiB payload", frames);
-    report("panels: flush to frame, 10 MiB", latencies);
+    measurePayload(store, probe, big, payload);
+    probe.report("panels: frames after a 10 MiB payload", "panels: flush to frame, 10 MiB");
 
     engine.clearComponentCache();
     AppScope::setQmlInstance(nullptr);

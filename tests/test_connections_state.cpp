@@ -54,6 +54,39 @@ private:
     }
 };
 
+// A view that binds to the connections state, starts its operations through the App singleton and saves through
+// the editor's form; each operation's outcome is appended to `results`.
+constexpr char kStateView[] = R"(
+    import QtQml
+    import Torvik
+    QtObject {
+        property var names: App.connections.value.map(p => p.name)
+        property var activeName: App.activeProfile.value ? App.activeProfile.value.name : "none"
+        property var topics: App.subscriptions.value.map(s => s.topic + ":" + s.qos)
+        property var results: []
+        property ConnectionForm form: ConnectionForm {
+            connections: App.connections
+        }
+        function run(task) { task.then(error => results = results.concat([error])) }
+        function save() { form.save().then(r => results = results.concat([r.error])) }
+        function saveNew(name, port, topic, qos) {
+            form.startNew();
+            form.removeSubscription("#");
+            form.name = name;
+            form.port = port;
+            form.newTopic = topic;
+            form.newQos = qos;
+            form.addSubscription();
+            save();
+        }
+        function activate(id) { run(App.activeProfileId.setIdFromQml(id)) }
+        function remove(id) { run(App.connections.removeFromQml(id)) }
+        function editFirst() {
+            form.edit(App.connections.value[0]).then(
+                error => results = results.concat([(error === "") + ":" + form.password + ":" + error]))
+        }
+    })";
+
 enum class Fault { KeyringLocked, RecordWriteFails, PasswordWriteRefused };
 
 } // namespace
@@ -329,37 +362,7 @@ private slots:
         AppScope::setQmlInstance(&scope());
         QQmlEngine engine;
         QQmlComponent component(&engine);
-        component.setData(R"(
-            import QtQml
-            import Torvik
-            QtObject {
-                property var names: App.connections.value.map(p => p.name)
-                property var activeName: App.activeProfile.value ? App.activeProfile.value.name : "none"
-                property var topics: App.subscriptions.value.map(s => s.topic + ":" + s.qos)
-                property var results: []
-                property ConnectionForm form: ConnectionForm {
-                    connections: App.connections
-                }
-                function run(task) { task.then(error => results = results.concat([error])) }
-                function save() { form.save().then(r => results = results.concat([r.error])) }
-                function saveNew(name, port, topic, qos) {
-                    form.startNew();
-                    form.removeSubscription("#");
-                    form.name = name;
-                    form.port = port;
-                    form.newTopic = topic;
-                    form.newQos = qos;
-                    form.addSubscription();
-                    save();
-                }
-                function activate(id) { run(App.activeProfileId.setIdFromQml(id)) }
-                function remove(id) { run(App.connections.removeFromQml(id)) }
-                function editFirst() {
-                    form.edit(App.connections.value[0]).then(
-                        error => results = results.concat([(error === "") + ":" + form.password + ":" + error]))
-                }
-            })",
-                          QUrl());
+        component.setData(kStateView, QUrl());
         std::unique_ptr<QObject> view(component.create());
         QVERIFY2(view, qPrintable(component.errorString()));
         auto *form = view->property("form").value<QObject *>();

@@ -223,7 +223,7 @@ private slots:
         QQmlComponent component(&engine);
         component.setData("import QtQml\nimport Torvik\n"
                           "QtObject { property string disconnect: App.texts.disconnect\n"
-                          "           property string remove: App.texts.delete\n"
+                          "           property string remove: App.texts.deleteAction\n"
                           "           property bool dark: App.theme.value === Settings.AppTheme.dark }",
                           QUrl());
         std::unique_ptr<QObject> view(component.create());

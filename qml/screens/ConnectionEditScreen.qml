@@ -284,7 +284,7 @@ Page {
                                 IconButton {
                                     objectName: "removeSubscriptionButton"
                                     glyph: "close"
-                                    tip: App.texts["delete"] + " " + entry.modelData.topic
+                                    tip: App.texts.deleteAction + " " + entry.modelData.topic
                                     implicitWidth: 28
                                     implicitHeight: 28
                                     padding: 2

@@ -195,7 +195,7 @@ Page {
         id: deleteDialog
         property string profileId
         title: App.texts.confirm
-        confirmText: App.texts["delete"]
+        confirmText: App.texts.deleteAction
         cancelText: App.texts.cancel
         onAnswered: function (confirmed) {
             if (!confirmed)

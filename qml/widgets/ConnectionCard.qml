@@ -112,7 +112,7 @@ ItemDelegate {
         IconButton {
             objectName: "deleteButton"
             glyph: "delete"
-            tip: App.texts["delete"]
+            tip: App.texts.deleteAction
             onClicked: card.remove()
         }
         IconButton {

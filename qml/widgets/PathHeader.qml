@@ -74,7 +74,7 @@ Rectangle {
         id: confirm
         property string path
         title: App.texts.confirm
-        confirmText: App.texts["delete"]
+        confirmText: App.texts.deleteAction
         cancelText: App.texts.cancel
         onAnswered: confirmed => {
             if (confirmed)

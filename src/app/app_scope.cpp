@@ -48,7 +48,7 @@ QStringList AppScope::recoveryNotices()
     QStringList lines;
     if (!m_storage)
         return lines;
-    const auto text = [this](const char *key) { return texts()->value(QLatin1String(key)).toString(); };
+    const auto text = [this](const char *key) { return texts()->text(QLatin1String(key)); };
     for (const box::Recovery &recovery : m_storage->recoveries())
         lines << text("repairedBoxPrefix") + recovery.boxName + text("repairedBoxUnreadable")
                 + QString::number(recovery.unreadable) + text("repairedBoxKept") + QString::number(recovery.laterKept)
@@ -119,7 +119,7 @@ LocalizedTexts *AppScope::texts()
 
 TextLookup AppScope::textLookup()
 {
-    return [this](const QString &key) { return m_storage ? texts()->value(key).toString() : englishTexts()(key); };
+    return [this](const QString &key) { return m_storage ? texts()->text(key) : englishTexts()(key); };
 }
 
 // Message store

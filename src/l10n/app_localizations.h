@@ -3,8 +3,8 @@
 #include <QHash>
 #include <QString>
 #include <QStringList>
-#include <initializer_list>
 #include <memory>
+#include <span>
 #include <stdexcept>
 #include <utility>
 
@@ -30,7 +30,9 @@ public:
     [[nodiscard]] static bool isSupported(const QString &locale);
 
 protected:
-    AppLocalizations(QString languageCode, std::initializer_list<std::pair<const char *, const char *>> texts);
+    // The texts of one language: pairs of a message key and its text, both UTF-8.
+    using TextTable = std::span<const std::pair<const char *, const char *>>;
+    AppLocalizations(QString languageCode, TextTable texts);
 
 private:
     QString m_languageCode;

@@ -4,7 +4,7 @@
 #include "providers/locale_notifier.h"
 
 LocalizedTexts::LocalizedTexts(LocaleNotifier &locale, QStringList systemLanguages, QObject *parent)
-    : QQmlPropertyMap(this, parent)
+    : QObject(parent)
     , m_locale(locale)
     , m_systemLanguages(std::move(systemLanguages))
 {
@@ -18,9 +18,5 @@ void LocalizedTexts::load()
     if (m_localizations && m_localizations->languageCode() == language)
         return;
     m_localizations = lookupAppLocalizations(language);
-    QVariantHash texts;
-    for (const QString &key : AppLocalizations::keys())
-        texts.insert(key, m_localizations->text(key));
-    insert(texts);
     emit languageChanged();
 }

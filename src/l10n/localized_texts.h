@@ -1,23 +1,27 @@
 #pragma once
 
 #include "l10n/app_localizations.h"
+#include "l10n/text_keys.h"
 
-#include <QQmlPropertyMap>
+#include <QObject>
 #include <QStringList>
 #include <QtQml/qqmlregistration.h>
 #include <memory>
 
 class LocaleNotifier;
 
-// The texts QML shows, one entry per message key (`App.texts.disconnect`), in the language chosen from the
-// stored language and the system's preferred languages. When the stored language changes every entry is
-// replaced in one go, so every visible text switches language at once.
-class LocalizedTexts : public QQmlPropertyMap
+// The texts QML shows, one property per message key (`App.texts.disconnect`), in the language chosen from the
+// stored language and the system's preferred languages. Every text property changes with `languageChanged`,
+// so when the stored language changes every visible text switches language at once.
+class LocalizedTexts : public QObject
 {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("Held by App")
     Q_PROPERTY(QString languageCode READ languageCode NOTIFY languageChanged)
+#define TORVIK_TEXT_PROPERTY(key) Q_PROPERTY(QString key READ key##Text NOTIFY languageChanged)
+    TORVIK_TEXT_KEYS(TORVIK_TEXT_PROPERTY)
+#undef TORVIK_TEXT_PROPERTY
 
 public:
     // `systemLanguages`: the system's preferred languages, most preferred first.
@@ -25,12 +29,18 @@ public:
 
     // The language of the texts shown: "en" or "ru".
     [[nodiscard]] QString languageCode() const { return m_localizations->languageCode(); }
+    // The text of `key` in that language; empty for a key that does not exist.
+    [[nodiscard]] QString text(const QString &key) const { return m_localizations->text(key); }
 
 signals:
     void languageChanged();
 
 private:
     void load();
+
+#define TORVIK_TEXT_GETTER(key) QString key##Text() const { return text(QStringLiteral(#key)); }
+    TORVIK_TEXT_KEYS(TORVIK_TEXT_GETTER)
+#undef TORVIK_TEXT_GETTER
 
     LocaleNotifier &m_locale;
     QStringList m_systemLanguages;

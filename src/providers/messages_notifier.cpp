@@ -80,82 +80,97 @@ void MessagesNotifier::applyPending(qint64 budgetMs)
     if (m_pending.empty())
         return;
 
-    // Dirty topics in the order they first received a record; a removed one is struck out, and a topic
-    // that comes back after its removal joins again at the end.
-    const quint64 flushSerial = ++m_flushSerial;
-    std::vector<std::pair<QString, bool>> dirty;
-    bool structural = false;
-    // Removed topic → how many records had been pushed onto the queue before its last removal.
-    QHash<QString, qsizetype> removedAt;
-    qsizetype pushed = 0;
+    FlushChanges changes{++m_flushSerial};
+    takePending(budgetMs, changes);
+    if (!m_pending.empty())
+        m_continueTimer.start();
+    enforceBounds(changes);
+    publishChanges(std::move(changes));
+}
+
+void MessagesNotifier::takePending(qint64 budgetMs, FlushChanges &changes)
+{
     QElapsedTimer spent;
     spent.start();
-    qint64 largest = 0;
     std::size_t taken = 0;
     for (; taken < m_pending.size(); ++taken) {
         if (budgetMs >= 0 && taken % 256 == 255 && spent.elapsed() >= budgetMs)
             break;
         const MqttMessageRecordPtr &record = m_pending[taken];
         m_pendingBytes -= record->payload.size();
-        largest = std::max(largest, qint64(record->payload.size()));
-        if (record->payload.isEmpty()) {
-            if (const auto *entry = m_byTopic->findEntry(record->topic)) {
-                if (entry->m_dirtyFlush == flushSerial)
-                    dirty[size_t(entry->m_dirtyIndex)].second = false;
-                for (const auto &held : entry->records)
-                    m_listBytes -= held->payload.size();
-                m_byTopic->remove(record->topic);
-                structural = true;
-                removedAt.insert(record->topic, pushed);
-            }
-            continue;
-        }
-        m_records->push_front(record);
-        ++pushed;
-        auto &entry = m_byTopic->findOrInsert(record->topic);
-        entry.records.push_front(record);
-        m_queueBytes += record->payload.size();
-        m_listBytes += record->payload.size();
-        if (qsizetype(entry.records.size()) > maxTopicRecords) {
-            m_listBytes -= entry.records.back()->payload.size();
-            entry.records.pop_back();
-        }
-        if (entry.m_dirtyFlush != flushSerial) {
-            entry.m_dirtyFlush = flushSerial;
-            entry.m_dirtyIndex = qsizetype(dirty.size());
-            dirty.emplace_back(record->topic, true);
-        }
+        changes.largest = std::max(changes.largest, qint64(record->payload.size()));
+        if (record->payload.isEmpty())
+            removeTopic(record->topic, changes);
+        else
+            store(record, changes);
     }
     m_pending.erase(m_pending.begin(), m_pending.begin() + std::ptrdiff_t(taken));
-    if (!m_pending.empty())
-        m_continueTimer.start();
+}
 
-    if (!removedAt.isEmpty())
-        removeFromQueue(removedAt, pushed);
+void MessagesNotifier::removeTopic(const QString &topic, FlushChanges &changes)
+{
+    const auto *entry = m_byTopic->findEntry(topic);
+    if (!entry)
+        return;
+    if (entry->m_dirtyFlush == changes.serial)
+        changes.dirty[size_t(entry->m_dirtyIndex)].second = false;
+    for (const auto &held : entry->records)
+        m_listBytes -= held->payload.size();
+    m_byTopic->remove(topic);
+    changes.structural = true;
+    changes.removedAt.insert(topic, changes.pushed);
+}
+
+void MessagesNotifier::store(const MqttMessageRecordPtr &record, FlushChanges &changes)
+{
+    m_records->push_front(record);
+    ++changes.pushed;
+    auto &entry = m_byTopic->findOrInsert(record->topic);
+    entry.records.push_front(record);
+    m_queueBytes += record->payload.size();
+    m_listBytes += record->payload.size();
+    if (qsizetype(entry.records.size()) > maxTopicRecords) {
+        m_listBytes -= entry.records.back()->payload.size();
+        entry.records.pop_back();
+    }
+    markDirty(entry, changes);
+}
+
+void MessagesNotifier::markDirty(TopicMap::Entry &entry, FlushChanges &changes)
+{
+    if (entry.m_dirtyFlush == changes.serial)
+        return;
+    entry.m_dirtyFlush = changes.serial;
+    entry.m_dirtyIndex = qsizetype(changes.dirty.size());
+    changes.dirty.emplace_back(entry.topic, true);
+}
+
+void MessagesNotifier::enforceBounds(FlushChanges &changes)
+{
+    if (!changes.removedAt.isEmpty())
+        removeFromQueue(changes.removedAt, changes.pushed);
     while (qsizetype(m_records->size()) > maxRecords) {
         m_queueBytes -= m_records->back()->payload.size();
         m_records->pop_back();
     }
     // The sum counts a record in both the queue and its list twice, so it is never less than what is held.
-    const qint64 limit = maxPayloadBytes - std::min(largest, maxPayloadBytes);
+    const qint64 limit = maxPayloadBytes - std::min(changes.largest, maxPayloadBytes);
     if (m_listBytes + m_queueBytes > limit) {
-        for (TopicMap::Entry *entry : enforceByteCap(limit)) {
-            if (entry->m_dirtyFlush != flushSerial) {
-                entry->m_dirtyFlush = flushSerial;
-                entry->m_dirtyIndex = qsizetype(dirty.size());
-                dirty.emplace_back(entry->topic, true);
-            }
-        }
+        for (TopicMap::Entry *entry : enforceByteCap(limit))
+            markDirty(*entry, changes);
     }
+}
 
+void MessagesNotifier::publishChanges(FlushChanges changes)
+{
     QStringList dirtyTopics;
-    dirtyTopics.reserve(qsizetype(dirty.size()));
-    for (auto &[topic, stillHeld] : dirty) {
+    dirtyTopics.reserve(qsizetype(changes.dirty.size()));
+    for (auto &[topic, stillHeld] : changes.dirty) {
         if (stillHeld)
             dirtyTopics.append(std::move(topic));
     }
-    if (!dirtyTopics.isEmpty() || structural)
-        publish(m_state->bumped(std::move(dirtyTopics), structural));
+    if (!dirtyTopics.isEmpty() || changes.structural)
+        publish(m_state->bumped(std::move(dirtyTopics), changes.structural));
 }
 
 // Drops, in one pass, every queued record of a removed topic that was pushed before the topic's removal.

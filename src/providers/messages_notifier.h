@@ -3,6 +3,7 @@
 #include "providers/messages_state.h"
 #include "services/mqtt_message_record.h"
 
+#include <QHash>
 #include <QObject>
 #include <QStringList>
 #include <QTimer>
@@ -75,10 +76,35 @@ private:
     // Pending payload bytes from which records are applied without waiting for the timer.
     static constexpr qint64 kApplyAtOnceBytes = qint64(64) << 20;
 
+    // What one flush changed.
+    struct FlushChanges {
+        quint64 serial = 0;
+        // Dirty topics in the order they first received a record; a removed one is struck out (false), and a topic
+        // that comes back after its removal joins again at the end.
+        std::vector<std::pair<QString, bool>> dirty;
+        // A topic was removed.
+        bool structural = false;
+        // Removed topic → how many records had been pushed onto the queue before its last removal.
+        QHash<QString, qsizetype> removedAt;
+        qsizetype pushed = 0;
+        // The largest payload applied.
+        qint64 largest = 0;
+    };
+
     void scheduleFlush();
     void flushStep();
     // Applies pending records, all of them when `budgetMs` is negative, else until that many milliseconds passed.
     void applyPending(qint64 budgetMs);
+    // Takes pending records into the queue and the topics' lists, oldest first, within the budget.
+    void takePending(qint64 budgetMs, FlushChanges &changes);
+    // An empty payload: the topic and its list go.
+    void removeTopic(const QString &topic, FlushChanges &changes);
+    void store(const MqttMessageRecordPtr &record, FlushChanges &changes);
+    void markDirty(TopicMap::Entry &entry, FlushChanges &changes);
+    // Drops what the flush's removals, the record bounds and the payload bound leave no room for.
+    void enforceBounds(FlushChanges &changes);
+    // Publishes a snapshot naming the topics still held that the flush changed, if it changed any.
+    void publishChanges(FlushChanges changes);
     void removeFromQueue(const QHash<QString, qsizetype> &removedAt, qsizetype pushed);
     // Drops the oldest records while more than `limit` payload bytes are held; returns the topics whose lists lost
     // records.

@@ -261,7 +261,7 @@ void ConnectionForm::setSubscriptions(QList<Subscription> subscriptions)
 TextLookup ConnectionForm::lookup() const
 {
     return [texts = m_texts](const QString &key) {
-        return texts ? texts->value(key).toString() : englishTexts()(key);
+        return texts ? texts->text(key) : englishTexts()(key);
     };
 }
 

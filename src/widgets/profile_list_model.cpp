@@ -85,7 +85,7 @@ QHash<int, QByteArray> ProfileListModel::roleNames() const
 QVariantList ProfileListModel::tagsOf(const ConnectionProfile &profile) const
 {
     const auto text
-        = [this](const char *key) { return m_texts ? m_texts->value(QLatin1String(key)).toString() : QString(); };
+        = [this](const char *key) { return m_texts ? m_texts->text(QLatin1String(key)) : QString(); };
     const auto tag = [](const QString &label, bool accent) {
         return QVariantMap{{QStringLiteral("text"), label}, {QStringLiteral("accent"), accent}};
     };
