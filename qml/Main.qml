@@ -19,29 +19,9 @@ ApplicationWindow {
     Material.background: App.colors.background
     Material.foreground: App.colors.onSurface
 
-    // The navigation stack: the connections home screen at the bottom, the editor, the settings and the
-    // workspace pushed above it.
-    StackView {
+    NavigationStack {
         id: navigation
-        objectName: "navigationStack"
         anchors.fill: parent
-    }
-
-    // The workspace being left, while its disconnect runs; a second Disconnect click then changes nothing.
-    property Item leavingWorkspace: null
-
-    // Leaves `workspace`: awaits the disconnect, clears the active profile and pops the workspace if it is still on
-    // top. It runs in the window, which outlives every page, so the continuation never evaluates a page's scope.
-    function leaveWorkspace(workspace) {
-        if (leavingWorkspace === workspace)
-            return;
-        leavingWorkspace = workspace;
-        App.connectionActions.disconnectFromQml().then(function () {
-            root.leavingWorkspace = null;
-            App.activeProfileId.setIdFromQml(null);
-            if (navigation.currentItem === workspace)
-                navigation.pop();
-        });
     }
 
     // An error notice takes the whole width the window allows, so that its cause is read whole.

@@ -34,10 +34,10 @@ Page {
             || state === ConnState.MqttConnState.reconnecting;
     }
 
-    // The window ends the session and pops this page: what runs once the disconnect completes must not belong
-    // to a page that a second click may already have taken down.
+    // The navigation stack ends the session and pops this page: what runs once the disconnect completes must not
+    // belong to a page that a second click may already have taken down.
     function disconnect() {
-        ApplicationWindow.window.leaveWorkspace(screen);
+        (screen.StackView.view as NavigationStack).leaveWorkspace(screen);
     }
 
     background: Rectangle {

@@ -12,7 +12,7 @@ ToolBar {
     property alias titleName: titleLabel.objectName
     // The title takes the room left by the other items; otherwise it is at most `titleMaxWidth` wide.
     property bool titleFills: true
-    property real titleMaxWidth: Number.POSITIVE_INFINITY
+    property real titleMaxWidth: Infinity
     property bool backVisible: false
     // The room before the first item.
     property real startMargin: backVisible ? 0 : 16
