@@ -3,6 +3,8 @@
 #include "app/app_scope.h"
 #include "l10n/app_localizations.h"
 #include "l10n/language_choice.h"
+#include "l10n/plural_form.h"
+#include "l10n/text_keys.h"
 #include "l10n/user_text.h"
 #include "services/secret_store.h"
 #include "services/storage_service.h"
@@ -127,9 +129,19 @@ private slots:
         QSet<QString> used = capturedIn(filesUnder(qml, {QStringLiteral("*.qml")}),
                                         QRegularExpression(QStringLiteral(R"re(\btexts(?:\.(\w+)|\["(\w+)"\]))re")));
         used.remove(QStringLiteral("languageCode")); // the language of the texts object itself
+        used.remove(QStringLiteral("plural"));       // the choice among a counted text's forms
+#define TORVIK_COUNTED_KEY_NAME(key) QStringLiteral(#key),
+        const QStringList counted = {TORVIK_COUNTED_TEXT_KEYS(TORVIK_COUNTED_KEY_NAME)};
+#undef TORVIK_COUNTED_KEY_NAME
         QVERIFY2(used.size() > 50, "the views' texts were not found");
-        for (const QString &key : std::as_const(used))
-            QVERIFY2(AppLocalizations::keys().contains(key), qPrintable(key));
+        for (const QString &key : std::as_const(used)) {
+            if (counted.contains(key)) {
+                for (const char *suffix : pluralKeySuffixes)
+                    QVERIFY2(AppLocalizations::keys().contains(key + QLatin1String(suffix)), qPrintable(key));
+            } else {
+                QVERIFY2(AppLocalizations::keys().contains(key), qPrintable(key));
+            }
+        }
     }
 
     // A text is put into words in the language asked for, its values too; verbatim values stay as they are and
@@ -145,6 +157,42 @@ private slots:
                                                UserText::verbatim(QStringLiteral("Name or service not known"))});
         QCOMPARE(dns.english(), QStringLiteral("DNS failure: the host name \"%2.example\" could not be resolved "
                                                "(Name or service not known)"));
+    }
+
+    // A count takes the noun's plural form: English one and many, Russian one, few and many.
+    void countsTakeThePluralForm_data()
+    {
+        QTest::addColumn<qint64>("count");
+        QTest::addColumn<QString>("english");
+        QTest::addColumn<QString>("russian");
+        const auto row = [](qint64 count, const char *english, const char *russian) {
+            QTest::addRow("%lld", count) << count << QString::fromUtf8(english) << QString::fromUtf8(russian);
+        };
+        row(0, "Deleted 0 topics", "Удалено 0 топиков");
+        row(1, "Deleted 1 topic", "Удалён 1 топик");
+        row(2, "Deleted 2 topics", "Удалено 2 топика");
+        row(3, "Deleted 3 topics", "Удалено 3 топика");
+        row(4, "Deleted 4 topics", "Удалено 4 топика");
+        row(5, "Deleted 5 topics", "Удалено 5 топиков");
+        row(11, "Deleted 11 topics", "Удалено 11 топиков");
+        row(12, "Deleted 12 topics", "Удалено 12 топиков");
+        row(14, "Deleted 14 topics", "Удалено 14 топиков");
+        row(21, "Deleted 21 topics", "Удалён 21 топик");
+        row(22, "Deleted 22 topics", "Удалено 22 топика");
+        row(25, "Deleted 25 topics", "Удалено 25 топиков");
+        row(101, "Deleted 101 topics", "Удалён 101 топик");
+        row(111, "Deleted 111 topics", "Удалено 111 топиков");
+    }
+
+    void countsTakeThePluralForm()
+    {
+        QFETCH(qint64, count);
+        QFETCH(QString, english);
+        QFETCH(QString, russian);
+        for (const auto &[language, expected] : {std::pair{QStringLiteral("en"), english}, std::pair{QStringLiteral("ru"), russian}}) {
+            const auto texts = lookupAppLocalizations(language);
+            QCOMPARE(texts->plural(texts->pluralForms(QStringLiteral("deletedTopics")), count), expected);
+        }
     }
 
     void lookupByLanguageCode()
@@ -224,6 +272,7 @@ private slots:
         component.setData("import QtQml\nimport Torvik\n"
                           "QtObject { property string disconnect: App.texts.disconnect\n"
                           "           property string remove: App.texts.deleteAction\n"
+                          "           property string size: App.texts.plural(App.texts.bytes, 3)\n"
                           "           property bool dark: App.theme.value === Settings.AppTheme.dark }",
                           QUrl());
         std::unique_ptr<QObject> view(component.create());
@@ -233,10 +282,12 @@ private slots:
         QCOMPARE(scope.texts()->languageCode(), QStringLiteral("ru"));
         QCOMPARE(view->property("disconnect").toString(), QStringLiteral("Отключиться"));
         QCOMPARE(view->property("remove").toString(), QStringLiteral("Удалить"));
+        QCOMPARE(view->property("size").toString(), QStringLiteral("3 байта"));
 
         QSignalSpy changed(scope.texts(), &LocalizedTexts::languageChanged);
         scope.locale()->set(QStringLiteral("en"));
         QCOMPARE(view->property("disconnect").toString(), QStringLiteral("Disconnect"));
+        QCOMPARE(view->property("size").toString(), QStringLiteral("3 bytes"));
         QCOMPARE(changed.count(), 1);
 
         QVERIFY(!view->property("dark").toBool());

@@ -284,13 +284,20 @@ private slots:
     void deletingASubtreeClearsExactlyItsRetainedTopics_data()
     {
         QTest::addColumn<bool>("confirm");
-        QTest::newRow("confirmed") << true;
-        QTest::newRow("cancelled") << false;
+        QTest::addColumn<QString>("deleted"); // the path deleted, below the prefix
+        QTest::addColumn<QString>("notice");  // the notice once it is deleted
+        QTest::addColumn<QStringList>("left"); // the retained topics left, below the prefix
+        QTest::newRow("confirmed") << true << "a" << "Deleted 2 topics" << QStringList{"ab"};
+        QTest::newRow("confirmed, one topic") << true << "a/b" << "Deleted 1 topic" << QStringList{"a", "ab"};
+        QTest::newRow("cancelled") << false << "a" << "" << QStringList{"a", "a/b", "ab"};
     }
 
     void deletingASubtreeClearsExactlyItsRetainedTopics()
     {
         QFETCH(bool, confirm);
+        QFETCH(QString, deleted);
+        QFETCH(QString, notice);
+        QFETCH(QStringList, left);
         const int port = test_broker::tcpPort();
         const QString prefix = test_broker::uniqueName(QStringLiteral("ws"));
         const auto topic = [&](const char *rest) { return prefix + QLatin1Char('/') + QLatin1String(rest); };
@@ -309,24 +316,33 @@ private slots:
         QTRY_VERIFY(ui.treeRow(topic("a")));
         ui.settle();
         ui.click(ui.treeRow(topic("a")));
-        QTRY_COMPARE(textOf(ui.item(QStringLiteral("pathText"))), topic("a"));
+        if (deleted == QLatin1String("a/b")) {
+            QTRY_VERIFY(ui.treeRow(topic("a/b")));
+            ui.settle();
+            ui.click(ui.treeRow(topic("a/b")));
+        }
+        const QString path = prefix + QLatin1Char('/') + deleted;
+        QTRY_COMPARE(textOf(ui.item(QStringLiteral("pathText"))), path);
 
         ui.click(QStringLiteral("deleteTopicButton"));
         QTRY_VERIFY(!ui.items(QStringLiteral("confirmYes")).isEmpty());
         ui.settle(); // the dialog's opening transition
         QCOMPARE(textOf(ui.item(QStringLiteral("confirmText"))),
-                 QStringLiteral("Delete ") + topic("a")
+                 QStringLiteral("Delete ") + path
                      + QStringLiteral(" and all subtopics? This publishes an empty retained message to every affected "
                                       "topic."));
         ui.click(confirm ? QStringLiteral("confirmYes") : QStringLiteral("confirmNo"));
         QTRY_VERIFY(ui.items(QStringLiteral("confirmYes")).isEmpty());
 
-        QStringList expected{topic("a"), topic("a/b"), topic("ab")};
+        QStringList expected;
+        for (const QString &rest : std::as_const(left))
+            expected.append(prefix + QLatin1Char('/') + rest);
         if (confirm) {
-            QCOMPARE(ui.waitForNotice(QStringLiteral("Deleted")), QStringLiteral("Deleted 2 topics"));
-            QCOMPARE(ui.scope().messages()->topicsUnder(prefix), QStringList{topic("ab")});
+            QCOMPARE(ui.waitForNotice(QStringLiteral("Deleted")), notice);
+            QStringList remaining = ui.scope().messages()->topicsUnder(prefix);
+            remaining.sort();
+            QCOMPARE(remaining, expected);
             QCOMPARE(textOf(ui.item(QStringLiteral("pathText"))), QStringLiteral("Path"));
-            expected = QStringList{topic("ab")};
         } else {
             QTest::qWait(100);
             QCOMPARE(ui.scope().messages()->topicsUnder(prefix).size(), 3);

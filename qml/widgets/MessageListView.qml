@@ -114,7 +114,7 @@ Item {
         objectName: "messagePanel"
         implicitHeight: card.implicitHeight
         Accessible.role: Accessible.ListItem
-        Accessible.name: topic + ", " + timeText + ", " + payloadSize + App.texts.bytesSuffix
+        Accessible.name: topic + ", " + timeText + ", " + App.texts.plural(App.texts.bytes, payloadSize)
 
         RectangularGlow {
             anchors.fill: card
@@ -191,7 +191,7 @@ Item {
                 RowLayout {
                     Label {
                         Layout.fillWidth: true
-                        text: panel.payloadSize + App.texts.bytesSuffix
+                        text: App.texts.plural(App.texts.bytes, panel.payloadSize)
                         font.pixelSize: App.style.bodySmall
                         color: App.colors.onSurfaceVariant
                     }

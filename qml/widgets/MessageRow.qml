@@ -22,7 +22,7 @@ Rectangle {
     radius: 10
     color: outgoing ? App.colors.primaryContainer : App.colors.surfaceContainerHighest
     Accessible.role: Accessible.ListItem
-    Accessible.name: timeText + ", " + payloadSize + App.texts.bytesSuffix + (text.length > 0 ? ", " + text : "")
+    Accessible.name: timeText + ", " + App.texts.plural(App.texts.bytes, payloadSize) + (text.length > 0 ? ", " + text : "")
 
     ColumnLayout {
         id: column
@@ -70,7 +70,7 @@ Rectangle {
         RowLayout {
             Label {
                 Layout.fillWidth: true
-                text: card.payloadSize + App.texts.bytesSuffix
+                text: App.texts.plural(App.texts.bytes, card.payloadSize)
                 font.pixelSize: App.style.labelSmall
                 color: App.colors.onSurfaceVariant
             }

@@ -19,10 +19,10 @@ Rectangle {
         id: deletion
         messages: App.messages
         service: App.mqttService
-        onStarted: count => App.notices.show(App.texts.deletingTopicsPrefix + count + App.texts.deletingTopicsSuffix)
+        onStarted: count => App.notices.show(App.texts.plural(App.texts.deletingTopics, count))
         onFinished: count => {
             header.deleted();
-            App.notices.show(App.texts.deletedTopicsPrefix + count + App.texts.deletedTopicsSuffix);
+            App.notices.show(App.texts.plural(App.texts.deletedTopics, count));
         }
         onFailed: error => App.notices.showError(App.texts.publishFailed + ": " + error)
     }

@@ -2,6 +2,7 @@
 
 #include "l10n/app_localizations_en.h"
 #include "l10n/app_localizations_ru.h"
+#include "l10n/plural_form.h"
 #include "l10n/text_keys.h"
 #include "utils/language_code.h"
 
@@ -12,11 +13,32 @@ AppLocalizations::AppLocalizations(QString languageCode, TextTable texts)
         m_texts.insert(QString::fromUtf8(key), QString::fromUtf8(text));
 }
 
+QStringList AppLocalizations::pluralForms(const QString &key) const
+{
+    QStringList forms;
+    for (const char *suffix : pluralKeySuffixes)
+        forms.append(text(key + QLatin1String(suffix)));
+    return forms;
+}
+
+QString AppLocalizations::plural(const QStringList &forms, qint64 n) const
+{
+    return forms.value(int(pluralForm(m_languageCode, n))).arg(n);
+}
+
 const QStringList &AppLocalizations::keys()
 {
+    static const QStringList keys = [] {
 #define TORVIK_KEY_NAME(key) QStringLiteral(#key),
-    static const QStringList keys = {TORVIK_TEXT_KEYS(TORVIK_KEY_NAME)};
+        QStringList names = {TORVIK_TEXT_KEYS(TORVIK_KEY_NAME)};
 #undef TORVIK_KEY_NAME
+#define TORVIK_COUNTED_KEY_NAMES(key) \
+    for (const char *suffix : pluralKeySuffixes) \
+        names.append(QStringLiteral(#key) + QLatin1String(suffix));
+        TORVIK_COUNTED_TEXT_KEYS(TORVIK_COUNTED_KEY_NAMES)
+#undef TORVIK_COUNTED_KEY_NAMES
+        return names;
+    }();
     return keys;
 }
 

@@ -9,7 +9,9 @@
 #include <utility>
 
 // The text provider: one read-only text per message key, in one language. Texts into which values are
-// inserted are held as pieces (`…Prefix`, `…Suffix`) that the view puts together with the values.
+// inserted are held as pieces (`…Prefix`, `…Suffix`) that the view puts together with the values; a text
+// that counts something is held once per plural form (`…One`, `…Few`, `…Many`, see plural_form.h) with the
+// count as %1.
 class AppLocalizations
 {
 public:
@@ -19,10 +21,15 @@ public:
     [[nodiscard]] const QString &languageCode() const { return m_languageCode; }
     // The text of `key`; empty for a key that does not exist.
     [[nodiscard]] QString text(const QString &key) const { return m_texts.value(key); }
+    // The forms of the counted key `key` ("deletedTopics"), in the order of PluralForm.
+    [[nodiscard]] QStringList pluralForms(const QString &key) const;
+    // The one of `forms` that the count `n` asks for in this language, with `n` in it: the forms of
+    // "deletedTopics" and 3 give "Deleted 3 topics".
+    [[nodiscard]] QString plural(const QStringList &forms, qint64 n) const;
     // The keys this provider has a text for.
     [[nodiscard]] QStringList providedKeys() const { return m_texts.keys(); }
 
-    // Every message key, in a fixed order.
+    // Every message key, in a fixed order; a counted key is there once per plural form.
     [[nodiscard]] static const QStringList &keys();
     // The supported languages in order of preference: English first, then Russian.
     [[nodiscard]] static const QStringList &supportedLanguages();

@@ -10,9 +10,8 @@
     /* Tree view */ \
     X(nothingFound) X(messages) X(search) \
     /* Message panels */ \
-    X(emptyPayload) X(bytesSuffix) X(copyPath) X(copyValue) X(copied) X(copyPayload) X(path) X(deleteTopic) \
-    X(deleteTopicQuestionPrefix) X(deleteTopicQuestionSuffix) X(deletingTopicsPrefix) X(deletingTopicsSuffix) \
-    X(deletedTopicsPrefix) X(deletedTopicsSuffix) \
+    X(emptyPayload) X(copyPath) X(copyValue) X(copied) X(copyPayload) X(path) X(deleteTopic) \
+    X(deleteTopicQuestionPrefix) X(deleteTopicQuestionSuffix) \
     /* Messages toolbar */ \
     X(formatRaw) X(formatJson) X(formatBinary) X(modeStream) X(modeLatest) \
     /* Connections home screen */ \
@@ -64,3 +63,7 @@
     X(errorBoxWriteCopy) X(errorBoxWriteTo) X(errorBoxCreate) X(errorBoxWrite) X(errorBoxFlush) X(errorBoxReplace) \
     X(errorBoxInUse) X(errorBoxClosed) X(errorBoxCompactEof) X(errorBoxDamagedFrame) X(errorBoxUnsupportedValueType) \
     X(errorBoxUnknownType) X(errorBoxUnsupportedKeyType) X(errorBoxKeyTooLong)
+
+// The counted texts, a count and its noun: `TORVIK_COUNTED_TEXT_KEYS(X)` calls `X(key)` for each. Each has one
+// text per plural form (`deletedTopicsOne`, `…Few`, `…Many`) with the count as %1.
+#define TORVIK_COUNTED_TEXT_KEYS(X) X(bytes) X(deletingTopics) X(deletedTopics)
