@@ -266,6 +266,37 @@ private slots:
         QCOMPARE(ui.scope().topicFilter()->value(), QString());
     }
 
+    // With no path selected the right panel asks to connect while disconnected and to select a topic while connected.
+    void rightPanelAsksForWhatIsMissing_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("disconnected");
+        QTest::addColumn<QString>("connected");
+        QTest::newRow("English") << "en" << "Connect to a broker to start" << "Select a topic to see its messages";
+        QTest::newRow("Russian") << "ru" << "Подключитесь к брокеру, чтобы начать"
+                                 << "Выберите топик, чтобы увидеть его сообщения";
+    }
+
+    void rightPanelAsksForWhatIsMissing()
+    {
+        QFETCH(QString, language);
+        QFETCH(QString, disconnected);
+        QFETCH(QString, connected);
+        const ConnectionProfile profile = profileWith(QStringLiteral("Local"), {QStringLiteral("#")});
+        WorkspaceFixture ui([&](StorageService &storage) {
+            blockingWait(storage.setLocale(language));
+            blockingWait(storage.saveProfile(profile));
+        });
+        ui.openWorkspace(profile.id);
+        MqttService &service = *ui.scope().mqttService();
+        QTRY_COMPARE(textOf(ui.item(QStringLiteral("topicMessagesEmptyText"))), disconnected);
+
+        emit service.stateChanged(MqttConnState::connected);
+        QTRY_COMPARE(textOf(ui.item(QStringLiteral("topicMessagesEmptyText"))), connected);
+        emit service.stateChanged(MqttConnState::disconnected);
+        QTRY_COMPARE(textOf(ui.item(QStringLiteral("topicMessagesEmptyText"))), disconnected);
+    }
+
     // Another client clears a retained topic: the tree is built anew without it, and the rows in view stay where they
     // are on screen, whether the cleared topic lay below the view, above it or in it, and also when the rebuild sorts
     // the rows in view among the others (they came in after the rest and were appended).

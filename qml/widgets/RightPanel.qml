@@ -82,7 +82,8 @@ Flickable {
                         visible: topicMessages.count === 0
                         horizontalAlignment: Text.AlignHCenter
                         wrapMode: Text.Wrap
-                        text: panel.path.length === 0 ? App.texts.connectToStart : App.texts.noMessages
+                        text: panel.path.length > 0 ? App.texts.noMessages
+                            : App.connState.connected ? App.texts.selectTopicToSee : App.texts.connectToStart
                         color: App.colors.onSurfaceVariant
                     }
                     Column {

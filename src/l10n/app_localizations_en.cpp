@@ -14,6 +14,7 @@ constexpr std::pair<const char *, const char *> kEnglishTexts[] = {
     {"noSubscriptions", "No subscriptions"},
     {"noMessages", "No messages"},
     {"connectToStart", "Connect to a broker to start"},
+    {"selectTopicToSee", "Select a topic to see its messages"},
     {"addConnection", "Add connection"},
     {"viewMode", "View mode"},
     {"protocolMqtt311", "MQTT 3.1.1"},

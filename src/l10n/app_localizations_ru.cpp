@@ -14,6 +14,7 @@ constexpr std::pair<const char *, const char *> kRussianTexts[] = {
     {"noSubscriptions", "Нет подписок"},
     {"noMessages", "Нет сообщений"},
     {"connectToStart", "Подключитесь к брокеру, чтобы начать"},
+    {"selectTopicToSee", "Выберите топик, чтобы увидеть его сообщения"},
     {"addConnection", "Добавить подключение"},
     {"viewMode", "Режим отображения"},
     {"protocolMqtt311", "MQTT 3.1.1"},

@@ -6,7 +6,8 @@
 #define TORVIK_TEXT_KEYS(X) \
     /* Shared by several screens */ \
     X(appTitle) X(settings) X(cancel) X(deleteAction) X(confirm) X(save) X(subscriptions) X(noSubscriptions) \
-    X(noMessages) X(connectToStart) X(addConnection) X(viewMode) X(protocolMqtt311) X(qos0) X(qos1) X(qos2) \
+    X(noMessages) X(connectToStart) X(selectTopicToSee) X(addConnection) X(viewMode) X(protocolMqtt311) X(qos0) \
+    X(qos1) X(qos2) \
     /* Tree view */ \
     X(nothingFound) X(messages) X(search) \
     /* Message panels */ \
