@@ -1,5 +1,6 @@
 // The connections home screen in the real program's window: empty state, cards and their tags, the delete question, the
 // footer and a failed connect; and the card list's model on its own.
+#include "app/app_color_schemes.h"
 #include "app/web_site.h"
 #include "providers/active_profile_id_notifier.h"
 #include "providers/connections_notifier.h"
@@ -7,6 +8,7 @@
 #include "support/box_damage.h"
 #include "support/test_broker.h"
 #include "support/keyring_lock.h"
+#include "support/quick_items.h"
 #include "support/screen_fixture.h"
 #include "widgets/profile_list_model.h"
 
@@ -105,12 +107,21 @@ private slots:
     {
         QFETCH(QString, answer);
         QFETCH(bool, deleted);
-        ScreenFixture ui(storing({profile(QStringLiteral("Doomed"))}));
+        // Over the dark theme, where a light scrim or a primary-coloured Delete would stand out.
+        ScreenFixture ui([](TempStorage &storage) {
+            storing({profile(QStringLiteral("Doomed"))})(storage);
+            blockingWait(storage->setThemeMode(QStringLiteral("dark")));
+        });
 
         ui.click(QStringLiteral("deleteButton"));
         QTRY_VERIFY(!ui.items(QStringLiteral("confirmYes")).isEmpty());
         QCOMPARE(ui.item(QStringLiteral("confirmText"))->property("text").toString(), QStringLiteral("Delete Doomed?"));
         QTest::qWait(300); // the dialog's opening transition
+        QCOMPARE(controlColorsOf(ui.item(QStringLiteral("confirmYes"))),
+                 std::pair(darkAppScheme().error, darkAppScheme().onError));
+        const QColor scrim = colorOf(ui.item(QStringLiteral("dialogScrim")));
+        QCOMPARE(scrim.rgb(), darkAppScheme().scrim.rgb());
+        QCOMPARE(qRound(scrim.alphaF() * 100), 32);
         if (answer == QLatin1String("cancel"))
             ui.click(QStringLiteral("confirmNo"));
         else if (answer == QLatin1String("escape"))

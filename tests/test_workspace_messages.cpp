@@ -4,6 +4,7 @@
 #include "support/quick_items.h"
 #include "support/test_broker.h"
 #include "support/workspace_fixture.h"
+#include "app/theme_colors.h"
 #include "services/mqtt_error.h"
 #include "widgets/subtree_deletion.h"
 
@@ -324,9 +325,16 @@ private slots:
         const QString path = prefix + QLatin1Char('/') + deleted;
         QTRY_COMPARE(textOf(ui.item(QStringLiteral("pathText"))), path);
 
+        QCOMPARE(controlColorsOf(ui.item(QStringLiteral("deleteTopicButton"))).second.alphaF(), 1.0);
         ui.click(QStringLiteral("deleteTopicButton"));
         QTRY_VERIFY(!ui.items(QStringLiteral("confirmYes")).isEmpty());
         ui.settle(); // the dialog's opening transition
+        // A destructive question, in the error colours over the theme's scrim.
+        const ThemeColors &colors = *ui.scope().colors();
+        QCOMPARE(controlColorsOf(ui.item(QStringLiteral("confirmYes"))), std::pair(colors.error(), colors.onError()));
+        const QColor scrim = colorOf(ui.item(QStringLiteral("dialogScrim")));
+        QCOMPARE(scrim.rgb(), colors.scrim().rgb());
+        QCOMPARE(qRound(scrim.alphaF() * 100), 32);
         QCOMPARE(textOf(ui.item(QStringLiteral("confirmText"))),
                  QStringLiteral("Delete ") + path
                      + QStringLiteral(" and all subtopics? This publishes an empty retained message to every affected "
@@ -343,6 +351,12 @@ private slots:
             remaining.sort();
             QCOMPARE(remaining, expected);
             QCOMPARE(textOf(ui.item(QStringLiteral("pathText"))), QStringLiteral("Path"));
+            // With no path, Copy and Delete are disabled and look it.
+            for (const char *name : {"copyPathButton", "deleteTopicButton"}) {
+                QQuickItem *button = ui.item(QLatin1String(name));
+                QVERIFY(!button->isEnabled());
+                QCOMPARE(qRound(controlColorsOf(button).second.alphaF() * 100), 38);
+            }
         } else {
             QTest::qWait(100);
             QCOMPARE(ui.scope().messages()->topicsUnder(prefix).size(), 3);

@@ -196,6 +196,7 @@ Page {
         property string profileId
         title: App.texts.confirm
         confirmText: App.texts.deleteAction
+        destructive: true
         cancelText: App.texts.cancel
         onAnswered: function (confirmed) {
             if (!confirmed)

@@ -1,15 +1,18 @@
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Controls.Material
 import Torvik
 
-// A modal yes/no question. `ask()` opens it; `answered` comes once per question: true only from the
-// confirm button, false from the cancel button, Escape or a click outside.
+// A modal yes/no question over the theme's scrim. `ask()` opens it; `answered` comes once per question: true only
+// from the confirm button, false from the cancel button, Escape or a click outside. A destructive question's
+// confirm button is in the error colours.
 Dialog {
     id: dialog
     property string text: ""
     property string confirmText: ""
     property string cancelText: ""
     property bool confirmed: false
+    property bool destructive: false
 
     signal answered(bool confirmed)
 
@@ -24,6 +27,11 @@ Dialog {
     modal: true
     closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
     width: Math.min(400, parent ? parent.width - 48 : 400)
+
+    Overlay.modal: Rectangle {
+        objectName: "dialogScrim"
+        color: Qt.rgba(App.colors.scrim.r, App.colors.scrim.g, App.colors.scrim.b, App.style.scrimOpacity)
+    }
 
     Label {
         objectName: "confirmText"
@@ -43,7 +51,9 @@ Dialog {
         Button {
             objectName: "confirmYes"
             text: dialog.confirmText
-            highlighted: true
+            highlighted: !dialog.destructive
+            Material.background: dialog.destructive ? App.colors.error : undefined
+            Material.foreground: dialog.destructive ? App.colors.onError : undefined
             Accessible.name: text
             onClicked: {
                 dialog.confirmed = true;

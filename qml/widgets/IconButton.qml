@@ -2,7 +2,8 @@ import QtQuick
 import QtQuick.Controls
 import Torvik
 
-// A round button showing one icon; its tooltip is its accessible name.
+// A round button showing one icon; its tooltip is its accessible name. Disabled, the icon is dimmed to the theme's
+// disabled emphasis.
 ToolButton {
     id: control
     property string glyph: ""
@@ -11,7 +12,9 @@ ToolButton {
 
     contentItem: Icon {
         name: control.glyph
-        color: control.iconColor
+        color: control.enabled ? control.iconColor
+                               : Qt.rgba(control.iconColor.r, control.iconColor.g, control.iconColor.b,
+                                         App.style.disabledOpacity)
     }
     Accessible.name: tip
     ToolTip.visible: hovered && tip.length > 0

@@ -75,6 +75,7 @@ Rectangle {
         property string path
         title: App.texts.confirm
         confirmText: App.texts.deleteAction
+        destructive: true
         cancelText: App.texts.cancel
         onAnswered: confirmed => {
             if (confirmed)

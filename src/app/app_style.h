@@ -5,7 +5,7 @@
 #include <QtQml/qqmlregistration.h>
 
 // The one style object beside the theme (`App.style` in QML): the type scale every view sizes its text from,
-// and the font families: the interface font, the icon font and the system's fixed-width font for payloads,
+// the emphasis of disabled controls and of the dialog scrim, and the font families: the interface font, the icon font and the system's fixed-width font for payloads,
 // topics and other machine text.
 class AppStyle : public QObject
 {
@@ -21,6 +21,9 @@ class AppStyle : public QObject
     Q_PROPERTY(int bodySmall MEMBER m_bodySmall CONSTANT)
     Q_PROPERTY(int labelSmall MEMBER m_labelSmall CONSTANT)
     Q_PROPERTY(int labelTiny MEMBER m_labelTiny CONSTANT)
+    // Emphasis: the opacity of a disabled control's content, and of the scrim behind a modal dialog
+    Q_PROPERTY(qreal disabledOpacity MEMBER m_disabledOpacity CONSTANT)
+    Q_PROPERTY(qreal scrimOpacity MEMBER m_scrimOpacity CONSTANT)
     // Font families
     Q_PROPERTY(QString uiFamily MEMBER m_uiFamily CONSTANT)
     Q_PROPERTY(QString monoFamily MEMBER m_monoFamily CONSTANT)
@@ -41,6 +44,8 @@ private:
     int m_bodySmall = 12;
     int m_labelSmall = 11;
     int m_labelTiny = 10;
+    qreal m_disabledOpacity = 0.38;
+    qreal m_scrimOpacity = 0.32;
     QString m_uiFamily = QStringLiteral("Roboto");
     QString m_monoFamily;
     QString m_iconFamily = QStringLiteral("Material Icons");

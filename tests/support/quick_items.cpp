@@ -69,3 +69,16 @@ QString textOf(const QQuickItem *item)
 {
     return item ? item->property("text").toString() : QString();
 }
+
+QColor colorOf(const QObject *item)
+{
+    return item ? item->property("color").value<QColor>() : QColor();
+}
+
+std::pair<QColor, QColor> controlColorsOf(const QQuickItem *control)
+{
+    if (!control)
+        return {};
+    return {colorOf(control->property("background").value<QQuickItem *>()),
+            colorOf(control->property("contentItem").value<QQuickItem *>())};
+}

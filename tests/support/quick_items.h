@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QColor>
 #include <QList>
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
@@ -27,3 +28,8 @@
 
 // The text an item shows (its `text` property), or nothing for no item.
 [[nodiscard]] QString textOf(const QQuickItem *item);
+
+// The colour an item paints with (its `color` property), or an invalid colour for no item.
+[[nodiscard]] QColor colorOf(const QObject *item);
+// The colour of a control's background item and of its content item (the label or icon).
+[[nodiscard]] std::pair<QColor, QColor> controlColorsOf(const QQuickItem *control);
