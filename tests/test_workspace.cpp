@@ -6,6 +6,7 @@
 #include "providers/view_mode_notifier.h"
 #include "app/theme_colors.h"
 #include "support/mqtt_observer.h"
+#include "support/contrast.h"
 #include "support/quick_items.h"
 #include "support/test_broker.h"
 #include "support/workspace_fixture.h"
@@ -40,28 +41,35 @@ private slots:
     // -- the screen --
 
     // The dot's colour and pulse, and the state in words as its tooltip and accessible name (with the cause
-    // of a failed connect); a reconnect is also said in words beside it.
+    // of a failed connect); a reconnect is also said in words beside it. In both themes every state's colour
+    // stands out against the app bar by at least 3:1.
     void stateDotFollowsTheConnectionState_data()
     {
         QTest::addColumn<int>("state"); // -1: no state yet
-        QTest::addColumn<QString>("colour"); // "error", "outline" or #argb
+        QTest::addColumn<QString>("colour"); // the theme's colour role
         QTest::addColumn<bool>("pulsing");
         QTest::addColumn<QString>("words");
         QTest::addColumn<QString>("language");
-        QTest::newRow("no state yet") << -1 << "outline" << false << "Disconnected" << "en";
-        QTest::newRow("connecting") << int(MqttConnState::connecting) << "#ffffa726" << true << "Connecting…" << "en";
-        QTest::newRow("connected") << int(MqttConnState::connected) << "#ff4caf50" << true << "Connected" << "en";
-        QTest::newRow("reconnecting") << int(MqttConnState::reconnecting) << "#ffffa726" << true << "Reconnecting…"
-                                      << "en";
-        QTest::newRow("faulted") << int(MqttConnState::faulted) << "error" << false
-                                 << "Connection failed: the broker refused the connection: not authorized" << "en";
-        QTest::newRow("disconnected") << int(MqttConnState::disconnected) << "outline" << false << "Disconnected"
-                                      << "en";
-        QTest::newRow("reconnecting, Russian") << int(MqttConnState::reconnecting) << "#ffffa726" << true
-                                               << "Переподключение…" << "ru";
-        QTest::newRow("faulted, Russian") << int(MqttConnState::faulted) << "error" << false
+        QTest::addColumn<QString>("theme");
+        const QString refused = QStringLiteral("Connection failed: the broker refused the connection: not authorized");
+        for (const QString theme : {QStringLiteral("light"), QStringLiteral("dark")}) {
+            const auto row = [&](const char *name) { return &QTest::addRow("%s, %s", name, qPrintable(theme)); };
+            *row("no state yet") << -1 << "stateIdle" << false << "Disconnected" << "en" << theme;
+            *row("connecting") << int(MqttConnState::connecting) << "stateConnecting" << true << "Connecting…" << "en"
+                               << theme;
+            *row("connected") << int(MqttConnState::connected) << "stateConnected" << true << "Connected" << "en"
+                              << theme;
+            *row("reconnecting") << int(MqttConnState::reconnecting) << "stateConnecting" << true << "Reconnecting…"
+                                 << "en" << theme;
+            *row("faulted") << int(MqttConnState::faulted) << "stateFaulted" << false << refused << "en" << theme;
+            *row("disconnected") << int(MqttConnState::disconnected) << "stateIdle" << false << "Disconnected" << "en"
+                                 << theme;
+        }
+        QTest::newRow("reconnecting, Russian") << int(MqttConnState::reconnecting) << "stateConnecting" << true
+                                               << "Переподключение…" << "ru" << "light";
+        QTest::newRow("faulted, Russian") << int(MqttConnState::faulted) << "stateFaulted" << false
                                           << "Не удалось подключиться: брокер отклонил подключение: нет прав доступа"
-                                          << "ru";
+                                          << "ru" << "light";
     }
 
     void stateDotFollowsTheConnectionState()
@@ -71,7 +79,11 @@ private slots:
         QFETCH(bool, pulsing);
         QFETCH(QString, words);
         QFETCH(QString, language);
-        WorkspaceFixture ui([&](StorageService &storage) { blockingWait(storage.setLocale(language)); });
+        QFETCH(QString, theme);
+        WorkspaceFixture ui([&](StorageService &storage) {
+            blockingWait(storage.setLocale(language));
+            blockingWait(storage.setThemeMode(theme));
+        });
         ui.openWorkspace();
         MqttService &service = *ui.scope().mqttService();
         if (state == int(MqttConnState::faulted))
@@ -79,12 +91,14 @@ private slots:
         if (state >= 0)
             emit service.stateChanged(MqttConnState(state));
 
-        QObject *colours = ui.scope().colors();
-        const QColor expected = colour == QLatin1String("error") ? colours->property("error").value<QColor>()
-            : colour == QLatin1String("outline")                ? colours->property("outline").value<QColor>()
-                                                                 : QColor(colour);
+        const QColor expected = ui.scope().colors()->property(qPrintable(colour)).value<QColor>();
+        QVERIFY(expected.isValid());
         QQuickItem *dot = ui.item(QStringLiteral("stateDot"));
         QTRY_COMPARE(dot->property("color").value<QColor>(), expected);
+        QQuickItem *appBar = ui.item(QStringLiteral("workspaceAppBar"));
+        const QColor bar = colorOf(appBar->property("background").value<QQuickItem *>());
+        const QString low = lowContrast(colour, expected, bar);
+        QVERIFY2(low.isEmpty(), qPrintable(low));
         QCOMPARE(dot->property("active").toBool(), pulsing);
         QCOMPARE(dot->property("strength").toReal() > 0, pulsing);
 

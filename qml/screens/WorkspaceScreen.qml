@@ -23,9 +23,9 @@ Page {
         case ConnState.MqttConnState.reconnecting:
             return App.colors.stateConnecting;
         case ConnState.MqttConnState.faulted:
-            return App.colors.error;
+            return App.colors.stateFaulted;
         default:
-            return App.colors.outline;
+            return App.colors.stateIdle;
         }
     }
 

@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <cmath>
 
-const std::array<QColor ColorScheme::*, 34> ColorScheme::roles{
+const std::array<QColor ColorScheme::*, 36> ColorScheme::roles{
     &ColorScheme::primary,
     &ColorScheme::onPrimary,
     &ColorScheme::primaryContainer,
@@ -41,6 +41,8 @@ const std::array<QColor ColorScheme::*, 34> ColorScheme::roles{
     &ColorScheme::background,
     &ColorScheme::stateConnected,
     &ColorScheme::stateConnecting,
+    &ColorScheme::stateFaulted,
+    &ColorScheme::stateIdle,
 };
 
 ColorScheme ColorScheme::fromSeed(QRgb seed, bool dark)
@@ -91,8 +93,12 @@ ColorScheme ColorScheme::fromSeed(QRgb seed, bool dark)
     s.shadow = pick(neutral, 0, 0);
     s.scrim = pick(neutral, 0, 0);
     s.background = s.surface;
-    s.stateConnected = QColor::fromRgba(0xFF4CAF50);
-    s.stateConnecting = QColor::fromRgba(0xFFFFA726);
+    const auto stateTone
+        = [dark](const TonalPalette &palette) { return QColor::fromRgb(palette.tone(dark ? 25 : 80)); };
+    s.stateConnected = stateTone(TonalPalette(Hct::fromArgb(0xFF4CAF50).hue(), 48));
+    s.stateConnecting = stateTone(TonalPalette(Hct::fromArgb(0xFFFFA726).hue(), 60));
+    s.stateFaulted = stateTone(error);
+    s.stateIdle = stateTone(neutralVariant);
     return s;
 }
 

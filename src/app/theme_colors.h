@@ -52,6 +52,8 @@ class ThemeColors : public QObject
     Q_PROPERTY(QColor background READ background NOTIFY colorsChanged)
     Q_PROPERTY(QColor stateConnected READ stateConnected NOTIFY colorsChanged)
     Q_PROPERTY(QColor stateConnecting READ stateConnecting NOTIFY colorsChanged)
+    Q_PROPERTY(QColor stateFaulted READ stateFaulted NOTIFY colorsChanged)
+    Q_PROPERTY(QColor stateIdle READ stateIdle NOTIFY colorsChanged)
 
 public:
     static constexpr int kTransitionMs = 200;
@@ -98,6 +100,8 @@ public:
     [[nodiscard]] QColor background() const { return m_shown.background; }
     [[nodiscard]] QColor stateConnected() const { return m_shown.stateConnected; }
     [[nodiscard]] QColor stateConnecting() const { return m_shown.stateConnecting; }
+    [[nodiscard]] QColor stateFaulted() const { return m_shown.stateFaulted; }
+    [[nodiscard]] QColor stateIdle() const { return m_shown.stateIdle; }
 
 public slots:
     void update();
