@@ -262,25 +262,32 @@ Page {
             id: swatchFlow
             Layout.fillWidth: true
             spacing: 8
-            Accessible.role: Accessible.List
+            Accessible.role: Accessible.Grouping
             Accessible.name: swatchTitle.text
         }
     }
 
-    // One colour swatch: a thin outline-variant border when not selected; a thick on-surface border and a
-    // glow of its own colour when selected, both changing over 160 ms. Its label is its tooltip.
-    component ColorDot: AbstractButton {
+    // One colour swatch, a radio button of its row: a disc of its colour with a thin rim that stands out against
+    // the page in both themes (the off swatch is the rim alone). When selected, a thick on-surface ring stands
+    // around the disc with a gap of page colour between, so the ring shows whatever the swatch's colour, and a glow
+    // of the swatch's colour surrounds it; ring and glow change over 160 ms. Its label is its tooltip.
+    component ColorDot: RadioButton {
         id: dot
         property color swatch
         property string label
         property bool selected: false
 
-        implicitWidth: 32
-        implicitHeight: 32
-        Accessible.role: Accessible.RadioButton
+        implicitWidth: 38
+        implicitHeight: 38
+        padding: 0
+        spacing: 0
+        indicator: null
+        contentItem: null
+        // Exclusive in its row, so a click on the selected swatch keeps it checked; the row's value decides which
+        // one is.
+        checked: selected
         Accessible.name: label
         Accessible.checkable: true
-        Accessible.checked: selected
         ToolTip.visible: hovered
         ToolTip.text: label
         ToolTip.delay: 300
@@ -288,9 +295,9 @@ Page {
 
         background: Item {
             RectangularGlow {
-                anchors.fill: circle
+                anchors.fill: parent
                 glowRadius: 5
-                cornerRadius: circle.radius + glowRadius
+                cornerRadius: width / 2 + glowRadius
                 color: Qt.rgba(dot.swatch.r, dot.swatch.g, dot.swatch.b, 0.6 * dot.swatch.a)
                 opacity: dot.selected ? 1 : 0
                 Behavior on opacity {
@@ -299,25 +306,32 @@ Page {
                     }
                 }
             }
+            // Filled with the page colour: the gap between ring and disc, which also keeps the glow outside.
             Rectangle {
-                id: circle
+                objectName: "swatchRing"
                 anchors.fill: parent
                 radius: width / 2
-                color: dot.swatch
-                border.width: dot.selected ? 3 : 1
-                border.color: dot.selected ? App.colors.onSurface : App.colors.outlineVariant
-                Behavior on border.width {
+                color: App.colors.background
+                border.width: 3
+                border.color: App.colors.onSurface
+                opacity: dot.selected ? 1 : 0
+                Behavior on opacity {
                     NumberAnimation {
                         duration: 160
                     }
                 }
-                Behavior on border.color {
-                    ColorAnimation {
-                        duration: 160
-                    }
-                }
+            }
+            Rectangle {
+                id: disc
+                objectName: "swatchDisc"
+                anchors.centerIn: parent
+                width: parent.width - 12
+                height: width
+                radius: width / 2
+                color: dot.swatch
+                border.width: 1
+                border.color: App.colors.onSurfaceVariant
             }
         }
     }
-
 }

@@ -75,6 +75,12 @@ QColor colorOf(const QObject *item)
     return item ? item->property("color").value<QColor>() : QColor();
 }
 
+QColor borderColorOf(const QQuickItem *rectangle)
+{
+    const auto *border = rectangle ? rectangle->property("border").value<QObject *>() : nullptr;
+    return colorOf(border);
+}
+
 std::pair<QColor, QColor> controlColorsOf(const QQuickItem *control)
 {
     if (!control)

@@ -31,5 +31,7 @@
 
 // The colour an item paints with (its `color` property), or an invalid colour for no item.
 [[nodiscard]] QColor colorOf(const QObject *item);
+// The border colour of a rectangle, or an invalid colour for no item.
+[[nodiscard]] QColor borderColorOf(const QQuickItem *rectangle);
 // The colour of a control's background item and of its content item (the label or icon).
 [[nodiscard]] std::pair<QColor, QColor> controlColorsOf(const QQuickItem *control);
