@@ -1,6 +1,7 @@
 // The workspace's message panels in the real program's window: the latest and stream modes under a flood, the cards'
 // copy and direction marks, the publish controls, and the subtree deletion against the real broker.
 #include "support/mqtt_observer.h"
+#include "support/contrast.h"
 #include "support/quick_items.h"
 #include "support/test_broker.h"
 #include "support/workspace_fixture.h"
@@ -178,6 +179,46 @@ private slots:
         ui.click(QStringLiteral("viewModeButton"));
         QTRY_VERIFY(!ui.items(QStringLiteral("publishButton")).isEmpty());
         QVERIFY(!ui.item(QStringLiteral("publishButton"))->isEnabled());
+    }
+
+    // The publish card's payload frame stands out against the card by at least 3:1 in both themes.
+    void publishCardPayloadFrameStandsOut_data() { addThemeRows(); }
+
+    void publishCardPayloadFrameStandsOut()
+    {
+        QFETCH(QString, theme);
+        const ConnectionProfile profile = profileWith(QStringLiteral("Local"), {});
+        WorkspaceFixture ui([&](StorageService &storage) {
+            WorkspaceFixture::storing(profile)(storage);
+            blockingWait(storage.setThemeMode(theme));
+        });
+        ui.openWorkspace(profile.id);
+        const QColor card = colorOf(ui.item(QStringLiteral("publishCard")));
+        auto *frame = ui.item(QStringLiteral("publishCardPayloadField"))->property("background").value<QQuickItem *>();
+        QVERIFY(frame);
+        const QString low = lowContrast(QStringLiteral("frame"), borderColorOf(frame), card);
+        QVERIFY2(low.isEmpty(), qPrintable(low));
+    }
+
+    // The publish card's button stretches across the card; its icon and label stand together in its middle.
+    void publishCardButtonCentresItsLabel()
+    {
+        const ConnectionProfile profile = profileWith(QStringLiteral("Local"), {});
+        WorkspaceFixture ui(WorkspaceFixture::storing(profile));
+        ui.openWorkspace(profile.id);
+        QQuickItem *button = ui.item(QStringLiteral("publishCardButton"));
+        QList<QQuickItem *> shown; // the icon and the label
+        for (QQuickItem *item : itemsUnder(button, {}))
+            if (item->inherits("QQuickText") && isShown(item))
+                shown.append(item);
+        QCOMPARE(shown.size(), 2);
+        QRectF content;
+        for (QQuickItem *item : shown)
+            content |= item->mapRectToItem(button, QRectF(QPointF(), QSizeF(item->implicitWidth(), item->height())));
+        QVERIFY(button->width() > content.width() * 2);
+        QVERIFY2(std::abs(content.center().x() - button->width() / 2) <= 1,
+                 qPrintable(QStringLiteral("icon and label span %1 to %2 in a button %3 wide")
+                                .arg(content.left()).arg(content.right()).arg(button->width())));
     }
 
     void beautifyKeepsMemberOrder_data()

@@ -23,19 +23,29 @@ Button {
         border.color: App.colors.onSurface
     }
 
-    contentItem: RowLayout {
-        spacing: 8
-        Icon {
-            visible: control.glyph.length > 0
-            name: control.glyph
-            size: 18
-            color: App.colors.onPrimary
-        }
-        Label {
-            text: control.text
-            color: App.colors.onPrimary
-            font.weight: Font.Medium
-            font.pixelSize: App.style.body
+    // Icon and text stand together in the middle of the button, however wide a layout stretches it; the
+    // paddings differ on the two sides, so the centre is the button's, not the padded area's.
+    contentItem: Item {
+        implicitWidth: content.implicitWidth
+        implicitHeight: content.implicitHeight
+        RowLayout {
+            id: content
+            objectName: "filledButtonContent"
+            anchors.centerIn: parent
+            anchors.horizontalCenterOffset: (control.rightPadding - control.leftPadding) / 2
+            spacing: 8
+            Icon {
+                visible: control.glyph.length > 0
+                name: control.glyph
+                size: 18
+                color: App.colors.onPrimary
+            }
+            Label {
+                text: control.text
+                color: App.colors.onPrimary
+                font.weight: Font.Medium
+                font.pixelSize: App.style.body
+            }
         }
     }
 }

@@ -4,7 +4,8 @@ import QtQuick.Layouts
 import Torvik
 
 // The payload a user writes to publish: monospace, wrapping anywhere, in a bordered box that grows with its text
-// from `minLines` to `maxLines` lines and scrolls beyond.
+// from `minLines` to `maxLines` lines and scrolls beyond. The frame is in the secondary text colour, which stands
+// out against every surface the box sits on in both themes.
 ScrollView {
     id: box
     property alias text: field.text
@@ -14,8 +15,6 @@ ScrollView {
     property int minLines: 6
     property int maxLines: 14
     property real radius: 4
-    // The border while the area has no focus.
-    property color borderColor: App.colors.outline
 
     Layout.fillWidth: true
     Layout.preferredHeight: Math.min(Math.max(field.implicitHeight, minLines * lineHeight.height + 16),
@@ -31,7 +30,7 @@ ScrollView {
             radius: box.radius
             color: "transparent"
             border.width: field.activeFocus ? 2 : 1
-            border.color: field.activeFocus ? App.colors.primary : box.borderColor
+            border.color: field.activeFocus ? App.colors.primary : App.colors.onSurfaceVariant
         }
 
         TextMetrics {

@@ -85,7 +85,6 @@ Rectangle {
                 minLines: 8
                 maxLines: 20
                 radius: 8
-                borderColor: App.colors.outlineVariant
             }
             RowLayout {
                 spacing: 8
