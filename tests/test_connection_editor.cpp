@@ -260,6 +260,94 @@ private slots:
         QCOMPARE(saved->subscriptions->at(0).qos, 1);
     }
 
+    // A filter too long for the window is cut short on its chip: the chip ends inside the form, its remove mark
+    // is in view and removes it, and the chips after it wrap onto lines of their own.
+    void aLongSubscriptionKeepsItsRemoveMarkInView()
+    {
+        const QString longFilter = QStringLiteral("plant/%1/#").arg(QString(300, QLatin1Char('x')));
+        ScreenFixture ui([&](TempStorage &storage) {
+            const QList<Subscription> subscriptions{{longFilter, 2}, {QStringLiteral("short"), 0}};
+            const ConnectionProfile p = existing().copyWith(
+                {.subscriptions = std::make_shared<const QList<Subscription>>(subscriptions)});
+            blockingWait(storage->saveProfile(p));
+        });
+        QVERIFY(openEditor(ui, QStringLiteral("editButton")));
+        ui.window()->resize(1280, 1480); // tall enough for the whole form
+        const QList<QQuickItem *> all = ui.items(QStringLiteral("subscriptionChip"));
+        QCOMPARE(all.size(), 2);
+        const bool longFirst = all[0]->property("label").toString().startsWith(QLatin1String("plant/"));
+        QQuickItem *longChip = longFirst ? all[0] : all[1];
+        QQuickItem *shortChip = longFirst ? all[1] : all[0];
+        QCOMPARE(longChip->property("label").toString(), longFilter + QStringLiteral("  ·  QoS 2"));
+        QVERIFY(ui.item(QStringLiteral("subscriptionChipTopic"), longChip)->property("truncated").toBool());
+
+        const QRectF form = ui.item(QStringLiteral("subscriptionChips"))->mapRectToScene(
+            QRectF(QPointF(), ui.item(QStringLiteral("subscriptionChips"))->size()));
+        const QRectF chip = longChip->mapRectToScene(QRectF(QPointF(), longChip->size()));
+        QVERIFY2(chip.right() <= form.right(), qPrintable(QStringLiteral("the chip ends at %1, the form at %2")
+                                                              .arg(chip.right()).arg(form.right())));
+        QQuickItem *remove = ui.item(QStringLiteral("removeSubscriptionButton"), longChip);
+        const QRectF mark = remove->mapRectToScene(QRectF(QPointF(), remove->size()));
+        QVERIFY(QRectF(QPointF(), ui.window()->size()).contains(mark));
+        QVERIFY(chip.contains(mark));
+        QVERIFY(shortChip->mapToScene(QPointF()).y() >= chip.bottom()); // wrapped under it
+
+        ui.click(remove);
+        QTRY_COMPARE(chips(ui), QStringList{QStringLiteral("short  ·  QoS 0")});
+    }
+
+    // Host and port (and keep-alive and reconnect delay) stand side by side with their tops lined up, also when
+    // only one of them shows an error under it.
+    void fieldsSideBySideLineUpWithAnErrorUnderOne_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("beside");
+        QTest::newRow("host error") << "hostField" << "" << "portField";
+        QTest::newRow("port error") << "portField" << "0" << "hostField";
+        QTest::newRow("keep-alive error") << "keepAliveField" << "70000" << "reconnectDelayField";
+    }
+
+    void fieldsSideBySideLineUpWithAnErrorUnderOne()
+    {
+        QFETCH(QString, field);
+        QFETCH(QString, typed);
+        QFETCH(QString, beside);
+        ScreenFixture ui;
+        QVERIFY(openNew(ui));
+        ui.typeInto(field, typed);
+        ui.click(QStringLiteral("saveButton"));
+        QTRY_VERIFY(!ui.items(field + "Error").isEmpty());
+        QVERIFY(ui.items(beside + "Error").isEmpty());
+        QTRY_COMPARE(ui.item(field)->mapToScene(QPointF()).y(), ui.item(beside)->mapToScene(QPointF()).y());
+        QCOMPARE(ui.item(field)->height(), ui.item(beside)->height());
+    }
+
+    // The form is at most 720 wide and centred in a wide window; in a narrow one it keeps 16 from either edge.
+    void formIsCentredAndAtMost720Wide_data()
+    {
+        QTest::addColumn<int>("windowWidth");
+        QTest::addColumn<qreal>("formWidth");
+        QTest::newRow("1280 wide") << 1280 << 720.0;
+        QTest::newRow("600 wide") << 600 << 568.0;
+    }
+
+    void formIsCentredAndAtMost720Wide()
+    {
+        QFETCH(int, windowWidth);
+        QFETCH(qreal, formWidth);
+        ScreenFixture ui;
+        QVERIFY(openNew(ui));
+        ui.window()->resize(windowWidth, 800);
+        for (const QString &name : {QStringLiteral("nameField"), QStringLiteral("saveButton")}) {
+            QQuickItem *item = ui.item(name);
+            // The name field and the save button start at the form's left edge; the name field fills its width.
+            QTRY_COMPARE(item->mapToScene(QPointF()).x(), (windowWidth - formWidth) / 2);
+            if (name == QLatin1String("nameField"))
+                QCOMPARE(item->width(), formWidth);
+        }
+    }
+
     void hiddenWebSocketPathIsStillSavedAndWillPayloadIsKeptAsTyped()
     {
         ScreenFixture ui;

@@ -80,9 +80,10 @@ Page {
         visible: screen.loaded
         contentWidth: availableWidth
 
+        // At most 720 wide and centred, 16 from the edges in a narrower window.
         ColumnLayout {
-            width: scroller.availableWidth - 32
-            x: 16
+            width: Math.min(scroller.availableWidth - 32, 720)
+            x: (scroller.availableWidth - width) / 2
             spacing: 12
 
             Item {
@@ -249,6 +250,7 @@ Page {
                 color: App.colors.onSurfaceVariant
             }
             Flow {
+                id: chips
                 objectName: "subscriptionChips"
                 Layout.fillWidth: true
                 spacing: 4 // between lines; each chip adds 2 on its right for 6 between chips
@@ -260,12 +262,15 @@ Page {
                     Item {
                         id: entry
                         required property subscription modelData
-                        width: chip.implicitWidth + 2
+                        // A chip never runs past the row: a long filter is cut short, the remove mark stays.
+                        width: Math.min(chip.implicitWidth, chips.width - 2) + 2
                         height: chip.implicitHeight
                         Rectangle {
                             id: chip
                             objectName: "subscriptionChip"
-                            readonly property string label: entry.modelData.topic + "  ·  QoS " + entry.modelData.qos
+                            // The whole text: the topic (cut short in the middle when long) and its QoS.
+                            readonly property string label: entry.modelData.topic + qosLabel.text
+                            width: parent.width - 2
                             implicitWidth: chipRow.implicitWidth + 20
                             implicitHeight: 32
                             radius: 8
@@ -275,10 +280,21 @@ Page {
                             Accessible.name: label
                             RowLayout {
                                 id: chipRow
-                                anchors.centerIn: parent
+                                anchors.fill: parent
+                                anchors.leftMargin: 10
+                                anchors.rightMargin: 10
                                 spacing: 2
                                 Label {
-                                    text: chip.label
+                                    objectName: "subscriptionChipTopic"
+                                    Layout.fillWidth: true
+                                    text: entry.modelData.topic
+                                    elide: Text.ElideMiddle
+                                    maximumLineCount: 1
+                                    color: App.colors.onSurface
+                                }
+                                Label {
+                                    id: qosLabel
+                                    text: "  ·  QoS " + entry.modelData.qos
                                     color: App.colors.onSurface
                                 }
                                 IconButton {

@@ -18,6 +18,8 @@ ColumnLayout {
     signal edited
 
     Layout.fillWidth: true
+    // Side by side in a row, fields line up by their tops whether or not one shows an error under it.
+    Layout.alignment: Qt.AlignTop
     spacing: 2
 
     Label {
