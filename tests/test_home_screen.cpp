@@ -89,8 +89,29 @@ private slots:
             (QStringList{QStringLiteral("MQTT 5"), QStringLiteral("TLS"), QStringLiteral("WebSocket"),
                 QStringLiteral("Subscriptions · 3")}));
         QCOMPARE(textsOf(ui.items(QStringLiteral("cardTag"), cards[1])), QStringList{QStringLiteral("MQTT 3.1.1")});
-        QCOMPARE(
-            textsOf(ui.items(QStringLiteral("cardAddress"), cards[1])), QStringList{QStringLiteral("localhost:1883")});
+        QCOMPARE(textsOf(ui.items(QStringLiteral("cardHost"), cards[1]))
+                + textsOf(ui.items(QStringLiteral("cardPort"), cards[1])),
+            (QStringList{QStringLiteral("localhost"), QStringLiteral(":1883")}));
+    }
+
+    // A host too long for the card is cut short; the port after it stays whole and inside the card, before the
+    // card's buttons.
+    void aLongHostLeavesThePortInView()
+    {
+        const QString host = QStringLiteral("broker-%1.example.com").arg(QString(200, QLatin1Char('x')));
+        ScreenFixture ui(storing({profile(QStringLiteral("Long")).copyWith({.host = host, .port = 8883})}));
+        QTRY_COMPARE(ui.items(QStringLiteral("connectionCard")).size(), 1);
+        QQuickItem *card = ui.item(QStringLiteral("connectionCard"));
+        QQuickItem *hostLabel = ui.item(QStringLiteral("cardHost"), card);
+        QQuickItem *port = ui.item(QStringLiteral("cardPort"), card);
+        QCOMPARE(textOf(port), QStringLiteral(":8883"));
+        QVERIFY(hostLabel->property("truncated").toBool());
+        QVERIFY(port->width() + 0.5 >= port->implicitWidth()); // whole
+        const qreal portEnd = port->mapToItem(card, QPointF(port->width(), 0)).x();
+        const qreal buttonsStart = ui.item(QStringLiteral("editButton"), card)->mapToItem(card, QPointF()).x();
+        QVERIFY2(portEnd <= buttonsStart, qPrintable(QStringLiteral("the port ends at %1, the buttons start at %2")
+                                                         .arg(portEnd).arg(buttonsStart)));
+        QVERIFY(hostLabel->mapToItem(card, QPointF(hostLabel->width(), 0)).x() <= port->mapToItem(card, QPointF()).x());
     }
 
     void deleteAsksFirst_data()

@@ -161,7 +161,6 @@ Page {
                         id: entry
                         required property string profileId
                         required property string name
-                        required property string address
                         required property var tags
                         required property connectionProfile profile
                         required property bool entering
@@ -177,7 +176,8 @@ Page {
                             id: card
                             width: parent.width
                             profileName: entry.name
-                            address: entry.address
+                            host: entry.profile.host
+                            port: entry.profile.port
                             tags: entry.tags
                             onConnect: screen.connectAndOpen(entry.profileId)
                             onEdit: screen.openEditor(entry.profile)

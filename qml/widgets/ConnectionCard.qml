@@ -9,7 +9,8 @@ import Torvik
 ItemDelegate {
     id: card
     property string profileName
-    property string address
+    property string host
+    property int port
     // The tags under the address: [{text, accent}].
     property var tags: []
     signal connect
@@ -70,13 +71,27 @@ ItemDelegate {
                 elide: Text.ElideRight
                 maximumLineCount: 1
             }
-            Label {
+            // The address: a long host is cut short, the port always shows.
+            RowLayout {
                 objectName: "cardAddress"
                 Layout.fillWidth: true
-                text: card.address
-                color: App.colors.onSurfaceVariant
-                elide: Text.ElideRight
-                maximumLineCount: 1
+                spacing: 0
+                Label {
+                    objectName: "cardHost"
+                    Layout.fillWidth: true
+                    Layout.maximumWidth: implicitWidth
+                    text: card.host
+                    color: App.colors.onSurfaceVariant
+                    elide: Text.ElideRight
+                    maximumLineCount: 1
+                }
+                Label {
+                    objectName: "cardPort"
+                    Layout.fillWidth: true
+                    Layout.minimumWidth: implicitWidth
+                    text: ":" + card.port
+                    color: App.colors.onSurfaceVariant
+                }
             }
             Flow {
                 objectName: "cardTags"

@@ -57,8 +57,6 @@ QVariant ProfileListModel::data(const QModelIndex &index, int role) const
         return profile.name;
     case ProfileIdRole:
         return profile.id;
-    case AddressRole:
-        return profile.host + QLatin1Char(':') + QString::number(profile.port);
     case TagsRole:
         return tagsOf(profile);
     case ProfileRole:
@@ -75,7 +73,6 @@ QHash<int, QByteArray> ProfileListModel::roleNames() const
     return {
         {ProfileIdRole, "profileId"},
         {NameRole, "name"},
-        {AddressRole, "address"},
         {TagsRole, "tags"},
         {ProfileRole, "profile"},
         {EnteringRole, "entering"},

@@ -30,7 +30,6 @@ public:
     enum Role {
         ProfileIdRole = Qt::UserRole + 1,
         NameRole,
-        AddressRole,
         TagsRole,
         ProfileRole,
         EnteringRole,
