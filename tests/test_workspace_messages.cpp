@@ -221,6 +221,75 @@ private slots:
                                 .arg(content.left()).arg(content.right()).arg(button->width())));
     }
 
+    // A hex dump in the tree's 480 wide right panel keeps its lines whole and scrolls sideways; raw text still
+    // wraps to the card.
+    void hexDumpLinesNeverWrapInTheRightPanel_data()
+    {
+        QTest::addColumn<QString>("format");
+        QTest::addColumn<bool>("wraps"); // and otherwise scrolls sideways
+        QTest::newRow("binary") << "binary" << false;
+        QTest::newRow("raw") << "raw" << true;
+    }
+
+    void hexDumpLinesNeverWrapInTheRightPanel()
+    {
+        QFETCH(QString, format);
+        QFETCH(bool, wraps);
+        const ConnectionProfile profile = profileWith(QStringLiteral("Local"), {QStringLiteral("#")});
+        WorkspaceFixture ui([&](StorageService &storage) {
+            WorkspaceFixture::storing(profile)(storage);
+            blockingWait(storage.setDisplayFormat(format));
+        });
+        ui.openWorkspace(profile.id);
+        ui.deliver(QStringLiteral("dump"), QByteArray(100, 'z')); // wider than the card as one line or as a dump
+        QTRY_VERIFY(ui.treeRow(QStringLiteral("dump")));
+        ui.click(ui.treeRow(QStringLiteral("dump")));
+        QTRY_COMPARE(ui.items(QStringLiteral("messageRowText")).size(), 1);
+        ui.settle();
+        QQuickItem *text = ui.item(QStringLiteral("messageRowText"));
+        QQuickItem *card = ui.item(QStringLiteral("messageRow"));
+        QVERIFY(ui.item(QStringLiteral("rightPanel"))->width() <= 480);
+        const int written = int(textOf(text).count(QLatin1Char('\n'))) + 1;
+        QCOMPARE(text->property("lineCount").toInt() > written, wraps);
+        QCOMPARE(text->property("lineCount").toInt() >= written, true);
+        QCOMPARE(text->width() > card->width(), !wraps);
+        QQuickItem *bar = ui.items(QStringLiteral("payloadScrollBar"), card).value(0);
+        QCOMPARE(bar && bar->property("policy").toInt() == 2, !wraps); // always on while the dump is wider
+    }
+
+    // The payload on a message card can be selected with the mouse, and not edited: on the panel view's card and on
+    // the compact card of the tree's right panel.
+    void cardPayloadsAreSelectable_data()
+    {
+        QTest::addColumn<bool>("panels");
+        QTest::addColumn<QString>("textName");
+        QTest::newRow("panel view") << true << "panelText";
+        QTest::newRow("tree's right panel") << false << "messageRowText";
+    }
+
+    void cardPayloadsAreSelectable()
+    {
+        QFETCH(bool, panels);
+        QFETCH(QString, textName);
+        const ConnectionProfile profile = profileWith(QStringLiteral("Local"), {QStringLiteral("#")});
+        WorkspaceFixture ui(
+            WorkspaceFixture::storing(profile, panels ? Settings::ViewMode::list : Settings::ViewMode::tree));
+        ui.openWorkspace(profile.id);
+        ui.deliver(QStringLiteral("t"), "alpha beta");
+        if (!panels) {
+            QTRY_VERIFY(ui.treeRow(QStringLiteral("t")));
+            ui.click(ui.treeRow(QStringLiteral("t")));
+        }
+        QTRY_COMPARE(ui.items(textName).size(), 1);
+        ui.settle();
+        QQuickItem *text = ui.item(textName);
+        QVERIFY(text->property("readOnly").toBool());
+        QTest::mouseDClick(ui.window(), Qt::LeftButton, Qt::NoModifier, text->mapToScene(QPointF(4, 4)).toPoint());
+        QTRY_COMPARE(text->property("selectedText").toString(), QStringLiteral("alpha"));
+        ui.type(QStringLiteral("x"));
+        QCOMPARE(textOf(text), QStringLiteral("alpha beta"));
+    }
+
     void beautifyKeepsMemberOrder_data()
     {
         QTest::addColumn<QString>("typed");

@@ -172,21 +172,12 @@ Item {
                         color: App.colors.onSurfaceVariant
                     }
                 }
-                TextEdit {
-                    objectName: "panelText"
+                PayloadText {
                     Layout.fillWidth: true
-                    readOnly: true
-                    selectByMouse: true
-                    text: panel.text.length > 0 ? panel.text + (panel.textCut ? "\n…" : "") : App.texts.emptyPayload
-                    font.family: App.style.monoFamily
-                    font.pixelSize: App.style.code
-                    wrapMode: TextEdit.WrapAnywhere
-                    textFormat: TextEdit.PlainText
-                    color: panel.text.length > 0 ? App.colors.onSurface : App.colors.onSurfaceVariant
-                    selectionColor: App.colors.primary
-                    selectedTextColor: App.colors.onPrimary
-                    Accessible.role: Accessible.StaticText
-                    Accessible.name: text
+                    textName: "panelText"
+                    payload: panel.text
+                    cut: panel.textCut
+                    pixelSize: App.style.code
                 }
                 RowLayout {
                     Label {

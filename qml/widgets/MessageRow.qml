@@ -57,15 +57,12 @@ Rectangle {
                 text: "R"
             }
         }
-        Label {
-            objectName: "messageRowText"
+        PayloadText {
             Layout.fillWidth: true
-            text: card.text.length > 0 ? card.text + (card.textCut ? "\n…" : "") : App.texts.emptyPayload
-            font.family: App.style.monoFamily
-            font.pixelSize: App.style.bodySmall
-            wrapMode: Text.WrapAnywhere
-            color: card.text.length > 0 ? App.colors.onSurface : App.colors.onSurfaceVariant
-            textFormat: Text.PlainText
+            textName: "messageRowText"
+            payload: card.text
+            cut: card.textCut
+            pixelSize: App.style.bodySmall
         }
         RowLayout {
             Label {
