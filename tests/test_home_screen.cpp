@@ -92,6 +92,7 @@ private slots:
         QCOMPARE(textsOf(ui.items(QStringLiteral("cardHost"), cards[1]))
                 + textsOf(ui.items(QStringLiteral("cardPort"), cards[1])),
             (QStringList{QStringLiteral("localhost"), QStringLiteral(":1883")}));
+        QVERIFY(!ui.item(QStringLiteral("cardHost"), cards[1])->property("truncated").toBool()); // a host that fits
     }
 
     // A host too long for the card is cut short; the port after it stays whole and inside the card, before the

@@ -78,8 +78,10 @@ ItemDelegate {
                 spacing: 0
                 Label {
                     objectName: "cardHost"
+                    // Whole pixels: a layout that rounds a fractional width down would cut a host that fits.
                     Layout.fillWidth: true
-                    Layout.maximumWidth: implicitWidth
+                    Layout.preferredWidth: Math.ceil(implicitWidth)
+                    Layout.maximumWidth: Math.ceil(implicitWidth)
                     text: card.host
                     color: App.colors.onSurfaceVariant
                     elide: Text.ElideRight
@@ -88,7 +90,7 @@ ItemDelegate {
                 Label {
                     objectName: "cardPort"
                     Layout.fillWidth: true
-                    Layout.minimumWidth: implicitWidth
+                    Layout.minimumWidth: Math.ceil(implicitWidth)
                     text: ":" + card.port
                     color: App.colors.onSurfaceVariant
                 }
