@@ -19,9 +19,10 @@ QString screenshotSuffix(const QString &theme, const QString &language)
     return QLatin1Char('-') + theme + (language == QLatin1String("en") ? QString() : QStringLiteral("-ru"));
 }
 
-bool saveWindowPicture(QQuickWindow *window, const QString &path)
+bool saveWindowPicture(QQuickWindow *window, const QString &path, const QRect &crop)
 {
-    const QImage image = window->grabWindow();
+    const QImage whole = window->grabWindow();
+    const QImage image = crop.isNull() ? whole : whole.copy(crop);
     if (image.isNull() || !image.save(path)) {
         std::fprintf(stderr, "could not write %s\n", qPrintable(path));
         return false;

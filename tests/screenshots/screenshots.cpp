@@ -1,5 +1,7 @@
 // Renders the home screen, the connection editor and the settings screen of the real program offscreen, in the light
-// and the dark theme, English and Russian, to PNG files in the folder given as the argument.
+// and the dark theme, English and Russian, to PNG files in the folder given as the argument; then the edge cases:
+// the editor with a filter too long for its chip, the delete question over the dark theme and the dark theme's
+// colour swatches close up.
 #include "screenshot_output.h"
 #include "support/screen_fixture.h"
 
@@ -37,11 +39,67 @@ void storeSamples(StorageService &storage, const QString &theme, const QString &
         QStringLiteral("Home automation"), QStringLiteral("192.168.1.20"), 9001, MqttProtocol::v50, true, true, {})));
 }
 
-bool save(ScreenFixture &ui, const QString &path)
+bool save(ScreenFixture &ui, const QString &path, const QRect &crop = {})
 {
     // Let entrances and the theme's cross-fade settle.
     QTest::qWait(600);
-    return saveWindowPicture(ui.window(), path);
+    return saveWindowPicture(ui.window(), path, crop);
+}
+
+// Opens the editor from the card of the profile called `name`.
+bool openEditorOf(ScreenFixture &ui, const QString &name)
+{
+    QTest::qWait(600); // the cards' entrance
+    for (QQuickItem *card : ui.items(QStringLiteral("connectionCard")))
+        if (ui.item(QStringLiteral("cardName"), card)->property("text").toString() == name)
+            ui.click(ui.item(QStringLiteral("editButton"), card));
+    return ui.waitForScreen(QStringLiteral("connectionEditScreen"))
+        && QTest::qWaitFor([&] { return ui.currentScreen()->property("loaded").toBool(); });
+}
+
+// The pictures of the edges, English only.
+bool saveEdgeCases(const QDir &out)
+{
+    bool ok = true;
+    {
+        ScreenFixture ui([](TempStorage &storage) {
+            storeSamples(*storage, QStringLiteral("light"), QStringLiteral("en"));
+            blockingWait(storage->saveProfile(sampleProfile(QStringLiteral("Long filter"), QStringLiteral("localhost"),
+                1883, MqttProtocol::v311, false, false,
+                {{QStringLiteral("factory/building-7/line-3/cell-12/robot-arm-4/joint-2/sensors/temperature/celsius/"
+                                 "raw/with/a/filter/much/too/long/for/one/line/#"),
+                     1},
+                    {QStringLiteral("alarms"), 2}})));
+        }, loadBuildInfo());
+        ok &= openEditorOf(ui, QStringLiteral("Long filter"));
+        ui.window()->resize(1280, 1480);
+        ok &= save(ui, out.filePath(QStringLiteral("editor-long-subscription-light.png")));
+    }
+    {
+        ScreenFixture ui(
+            [](TempStorage &storage) { storeSamples(*storage, QStringLiteral("dark"), QStringLiteral("en")); },
+            loadBuildInfo());
+        QTest::qWait(600);
+        ui.click(ui.items(QStringLiteral("deleteButton")).value(1));
+        ok &= save(ui, out.filePath(QStringLiteral("home-delete-dialog-dark.png")));
+    }
+    {
+        ScreenFixture ui(
+            [](TempStorage &storage) { storeSamples(*storage, QStringLiteral("dark"), QStringLiteral("en")); },
+            loadBuildInfo());
+        // White as the flash background: its ring against the dark page and its white disc.
+        ui.click(QStringLiteral("settingsButton"));
+        ok &= ui.waitForScreen(QStringLiteral("settingsScreen"));
+        ui.click(QStringLiteral("flashBg_7"));
+        QTest::mouseMove(ui.window(), QPoint(1, 1)); // no tooltip over the swatches
+        QQuickItem *first = ui.item(QStringLiteral("flashColor_0"));
+        QQuickItem *last = ui.item(QStringLiteral("flashBg_7"));
+        const QRectF swatches = first->mapRectToScene(QRectF(QPointF(), first->size()))
+            | last->mapRectToScene(QRectF(QPointF(), last->size()));
+        ok &= save(ui, out.filePath(QStringLiteral("settings-swatches-dark.png")),
+            swatches.adjusted(-16, -48, 16, 16).toAlignedRect());
+    }
+    return ok;
 }
 
 } // namespace
@@ -76,5 +134,6 @@ int main(int argc, char *argv[])
             ok &= save(ui, out.filePath(QStringLiteral("settings") + suffix + QStringLiteral(".png")));
         }
     }
+    ok &= saveEdgeCases(out);
     return ok ? 0 : 1;
 }
