@@ -194,7 +194,9 @@ void fullyExpandedFlatten(benchmark::State &state)
     std::vector<detail::FlatNode> rows;
     for (auto _ : state) {
         rows.clear();
-        detail::flatten(*tree.root, 0, expanded, rows);
+        detail::flatten(
+            *tree.root, 0,
+            [&expanded](const detail::TopicNode &node) { return expanded.contains(node.path().toString()); }, rows);
         benchmark::DoNotOptimize(rows.data());
     }
     state.counters["rows"] = double(rows.size());
