@@ -188,6 +188,7 @@ private slots:
         ui.click(chip);
         QTRY_COMPARE(firstTopic(), QStringLiteral("m/7"));
         QCOMPARE(chipText(), QString());
+        QVERIFY(!list->hasActiveFocus() && !chip->hasActiveFocus());
         // Still over the stream: it holds again, at the newest.
         send(2);
         QTRY_COMPARE(chipText(), QStringLiteral("2 new"));

@@ -107,10 +107,12 @@ Item {
                 }
             }
 
-            // Back to the newest cards; keyboard focus moves to the stream, so that it stays where the user is.
+            // Back to the newest cards. A click leaves the focus where it was, so that the stream resumes once the
+            // pointer leaves; from the keyboard the focus moves on to the stream, so that it stays where the user is.
             FilledButton {
                 id: newChip
                 objectName: "newMessagesChip"
+                focusPolicy: Qt.TabFocus
                 anchors.top: parent.top
                 anchors.topMargin: 8
                 anchors.horizontalCenter: parent.horizontalCenter
