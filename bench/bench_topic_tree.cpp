@@ -1,6 +1,6 @@
 // The topic tree's kernels: a flush into a large store with the tree delta and the row-model update (also
-// under a search filter, and a retained clear that rebuilds the tree), a full build and a fully expanded
-// flattening of large trees.
+// under a search filter, and a retained clear that rebuilds the tree), a keystroke in the search, a full build and a
+// fully expanded flattening of large trees.
 #include "providers/messages_notifier.h"
 #include "providers/topic_filter_notifier.h"
 #include "widgets/topic_tree.h"
@@ -159,6 +159,36 @@ void structuralFlush(benchmark::State &state)
 }
 BENCHMARK(structuralFlush)->UseManualTime()->Iterations(50)->Unit(benchmark::kMillisecond);
 
+// A keystroke in the search field over a store of (argument) topics: the search text turns between "plant3/line1" and
+// "plant3/line" (a tenth of the topics), so each step is a filtered full build and the row model's diff of the rows
+// it opens on the way to every hit.
+void searchKeystroke(benchmark::State &state)
+{
+    const int topics = int(state.range(0));
+    MessagesNotifier store;
+    fillStore(store, topics);
+    TopicFilterNotifier filter;
+    TopicTreeModel model;
+    model.setMessages(&store);
+    model.setTopicFilter(&filter);
+
+    bool shorter = false;
+    int rows = 0;
+    std::vector<double> micros;
+    for (auto _ : state) {
+        shorter = !shorter;
+        const auto start = std::chrono::steady_clock::now();
+        filter.set(shorter ? QStringLiteral("plant3/line") : QStringLiteral("plant3/line1"));
+        const std::chrono::duration<double, std::micro> took = std::chrono::steady_clock::now() - start;
+        micros.push_back(took.count());
+        state.SetIterationTime(took.count() / 1e6);
+        rows = std::max(rows, model.rowCount());
+    }
+    state.counters["rows"] = rows;
+    reportMicros(state, std::move(micros));
+}
+BENCHMARK(searchKeystroke)->Arg(10000)->Arg(100000)->UseManualTime()->Iterations(40)->Unit(benchmark::kMillisecond);
+
 void fullTreeBuild(benchmark::State &state)
 {
     const int topics = int(state.range(0));
@@ -194,7 +224,9 @@ void fullyExpandedFlatten(benchmark::State &state)
     std::vector<detail::FlatNode> rows;
     for (auto _ : state) {
         rows.clear();
-        detail::flatten(*tree.root, 0, expanded, rows);
+        detail::flatten(
+            *tree.root, 0,
+            [&expanded](const detail::TopicNode &node) { return expanded.contains(node.path().toString()); }, rows);
         benchmark::DoNotOptimize(rows.data());
     }
     state.counters["rows"] = double(rows.size());

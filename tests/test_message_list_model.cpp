@@ -1,5 +1,6 @@
 // The message-side models: the panel view's records and the right panel's topic records, reporting every flush, removal
 // and clear in minimal signals and never resetting.
+#include "providers/topic_filter_notifier.h"
 #include "support/tree_fixture.h"
 #include "widgets/message_list_model.h"
 #include "widgets/payload_formatter.h"
@@ -107,6 +108,23 @@ struct Spies {
     QSignalSpy reset;
 };
 
+// The panel view's model over a store fed directly, following a search text, checked by the model tester and a copy
+// of its rows kept from its signals.
+struct StreamFixture : TreeFixture {
+    StreamFixture()
+    {
+        model.setMessages(&store);
+        model.setTopicFilter(&filter);
+        resets.clear(); // a new source resets
+    }
+
+    TopicFilterNotifier filter;
+    MessageListModel model;
+    QAbstractItemModelTester tester{&model, QAbstractItemModelTester::FailureReportingMode::QtTest};
+    ShadowRows shadow{model};
+    QSignalSpy resets{&model, &QAbstractItemModel::modelReset};
+};
+
 } // namespace
 
 class MessageListModelTest : public QObject
@@ -164,6 +182,102 @@ private slots:
         QVERIFY(all.rowCount() > 50);
         QCOMPARE(allResets.count(), 0);
         QCOMPARE(topicResets.count(), 0);
+    }
+
+    // The search text keeps the records whose topic it matches (the tree's rule: trimmed, any case, anywhere in the
+    // topic); a change of it, or a flush under it, is reported in rows inserted and removed, never a reset.
+    void searchFiltersTheStreamByTopic()
+    {
+        StreamFixture f;
+        MessageListModel &model = f.model;
+        f.publish({"Sensors/TEMP/1"}, 1000);
+        f.publish({"tmp"}, 2000);
+        f.publish({"attempt"}, 3000);
+        f.publish({"b"}, 4000);
+
+        f.filter.set(QStringLiteral(" Temp "));
+        QCOMPARE(model.filter(), QStringLiteral("temp"));
+        QCOMPARE(allRows(model), (QList<RowKey>{{"attempt", 3000}, {"Sensors/TEMP/1", 1000}}));
+        QCOMPARE(model.totalCount(), 2);
+        f.publish({"x/temp", "tmp"}, 5000);
+        QCOMPARE(allRows(model), (QList<RowKey>{{"x/temp", 5000}, {"attempt", 3000}, {"Sensors/TEMP/1", 1000}}));
+        f.filter.set(QStringLiteral("nothing"));
+        QCOMPARE(model.rowCount(), 0);
+
+        f.filter.set(QString());
+        QCOMPARE(model.rowCount(), 6);
+        QCOMPARE(model.totalCount(), 6);
+        QCOMPARE(f.shadow.rows, allRows(model));
+        QCOMPARE(f.resets.count(), 0);
+    }
+
+    // While held the rows stay as they are and what arrives is counted; showNewest and the end of the hold bring the
+    // newest records in.
+    void holdCountsArrivalsUntilShowingTheNewest()
+    {
+        StreamFixture f;
+        MessageListModel &model = f.model;
+        f.publish({"a", "b"}, 1000);
+        const QList<RowKey> before = allRows(model);
+
+        model.setHeld(true);
+        f.publish({"c"}, 2000);
+        f.publish({"d", "e"}, 3000);
+        QCOMPARE(allRows(model), before);
+        QCOMPARE(model.newCount(), 3);
+        // Only what the search lets through counts.
+        f.filter.set(QStringLiteral("b"));
+        f.publish({"b", "c"}, 4000);
+        QCOMPARE(allRows(model), (QList<RowKey>{{"b", 1000}}));
+        QCOMPARE(model.newCount(), 1);
+        f.filter.set(QString());
+        QCOMPARE(model.newCount(), 0);
+        QCOMPARE(model.rowCount(), 7);
+
+        f.publish({"f"}, 5000);
+        QCOMPARE(model.newCount(), 1);
+        model.showNewest();
+        QVERIFY(model.held());
+        QCOMPARE(model.newCount(), 0);
+        QCOMPARE(rowKey(model, 0), (RowKey{"f", 5000}));
+        f.publish({"g"}, 6000);
+        model.setHeld(false);
+        QCOMPARE(rowKey(model, 0), (RowKey{"g", 6000}));
+        QCOMPARE(model.newCount(), 0);
+        QCOMPARE(f.shadow.rows, allRows(model));
+        QCOMPARE(f.resets.count(), 0);
+    }
+
+    // The store keeps its bounds while the list is held: rows whose records it dropped stay readable until the hold
+    // ends, and the count is what the store still holds. Rows of topics it removes go at once.
+    void heldRowsOutliveTheStoresBoundsButNotRemovals()
+    {
+        StreamFixture f;
+        MessageListModel &model = f.model;
+        f.publish({"a", "b", "c"}, 1000, "held");
+        model.setHeld(true);
+
+        for (int i = 0; i < MessagesNotifier::maxRecords + 1000; ++i) {
+            const QDateTime time = QDateTime::fromMSecsSinceEpoch(2000 + i);
+            f.store.onMessage(std::make_shared<MqttMessageRecord>(
+                MqttMessageRecord{QStringLiteral("flood/%1").arg(i % 100), "p", 0, false, time, false}));
+        }
+        f.store.flush();
+        QCOMPARE(qsizetype(f.store.value()->records->size()), MessagesNotifier::maxRecords);
+        QCOMPARE(allRows(model), (QList<RowKey>{{"c", 1000}, {"b", 1000}, {"a", 1000}}));
+        QCOMPARE(model.data(model.index(0), MessageListModel::TextRole), QStringLiteral("held"));
+        QCOMPARE(model.newCount(), int(MessagesNotifier::maxRecords));
+
+        f.remove("b");
+        QCOMPARE(allRows(model), (QList<RowKey>{{"c", 1000}, {"a", 1000}}));
+        f.store.clear();
+        QCOMPARE(model.rowCount(), 0);
+        QCOMPARE(model.newCount(), 0);
+        QCOMPARE(f.shadow.rows, allRows(model));
+
+        f.publish({"z"}, 9000);
+        model.setHeld(false);
+        QCOMPARE(allRows(model), (QList<RowKey>{{"z", 9000}}));
     }
 
     // A flush brings one insertion at the top and, past the limit, one removal at the bottom. A few arrivals

@@ -25,7 +25,8 @@ QStringList shape(TopicNode &root)
     QSet<QString> all;
     collectPaths(root, all);
     std::vector<detail::FlatNode> rows;
-    detail::flatten(root, 0, all, rows);
+    detail::flatten(
+        root, 0, [&all](const TopicNode &node) { return all.contains(node.path().toString()); }, rows);
     QStringList out;
     for (const auto &row : rows)
         out << QStringLiteral("%1|%2|%3").arg(row.depth).arg(row.node->name(), row.node->path());

@@ -323,6 +323,74 @@ private slots:
         QVERIFY(preview.startsWith(u"xxx"));
     }
 
+    // While a search text is set, every node on the way to a matching topic shows expanded; what the user collapses
+    // during the search holds for it; clearing the search brings back the user's own expansion.
+    void searchExpandsTheWayToItsHits_data()
+    {
+        QTest::addColumn<QStringList>("topics");
+        QTest::addColumn<QStringList>("userExpanded"); // before the search
+        QTest::addColumn<QStringList>("collapsed");    // by the user during the search
+        QTest::addColumn<QStringList>("arriving");     // during the search, after the collapse
+        QTest::addColumn<QStringList>("during");
+        QTest::addColumn<QStringList>("after");
+
+        QTest::newRow("deep leaf") << QStringList{"a/b/c/temp", "a/x", "d"} << QStringList{} << QStringList{}
+                                   << QStringList{} << QStringList{"a", "a/b", "a/b/c", "a/b/c/temp"}
+                                   << QStringList{"a", "d"};
+        QTest::newRow("several branches")
+            << QStringList{"a/temp", "b/c/temp", "b/d", "e"} << QStringList{"b"} << QStringList{} << QStringList{}
+            << QStringList{"a", "a/temp", "b", "b/c", "b/c/temp"} << QStringList{"a", "b", "b/c", "b/d", "e"};
+        QTest::newRow("user collapses during search")
+            << QStringList{"a/b/temp", "a/c/temp"} << QStringList{} << QStringList{"a/b"} << QStringList{"a/b/temp2"}
+            << QStringList{"a", "a/b", "a/c", "a/c/temp"} << QStringList{"a"};
+        QTest::newRow("user's set comes back")
+            << QStringList{"x/y/z", "q/temp"} << QStringList{"x", "x/y"} << QStringList{"q"} << QStringList{}
+            << QStringList{"q"} << QStringList{"q", "x", "x/y", "x/y/z"};
+        QTest::newRow("new match arrives")
+            << QStringList{"a/b", "c/temp"} << QStringList{} << QStringList{} << QStringList{"a/b/c/temp"}
+            << QStringList{"a", "a/b", "a/b/c", "a/b/c/temp", "c", "c/temp"} << QStringList{"a", "c"};
+        QTest::newRow("match below a matching topic")
+            << QStringList{"s/temp", "s/temp/max"} << QStringList{} << QStringList{} << QStringList{}
+            << QStringList{"s", "s/temp", "s/temp/max"} << QStringList{"s"};
+    }
+
+    void searchExpandsTheWayToItsHits()
+    {
+        QFETCH(QStringList, topics);
+        QFETCH(QStringList, userExpanded);
+        QFETCH(QStringList, collapsed);
+        QFETCH(QStringList, arriving);
+        QFETCH(QStringList, during);
+        QFETCH(QStringList, after);
+
+        ModelFixture f;
+        QAbstractItemModelTester tester(&f.model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        ShadowRows shadow(f.model);
+        QSignalSpy resets(&f.model, &QAbstractItemModel::modelReset);
+        f.publish(topics);
+        for (const QString &path : userExpanded)
+            f.model.setExpanded(path, true);
+
+        f.filter.set(QStringLiteral(" Temp"));
+        for (const QString &path : collapsed)
+            f.model.tap(path);
+        if (!arriving.isEmpty())
+            f.publish(arriving, 2000);
+        QCOMPARE(paths(f.model), during);
+        for (int row = 0; row < f.model.rowCount(); ++row) {
+            const QString path = paths(f.model)[row];
+            const bool open = row + 1 < f.model.rowCount() && paths(f.model)[row + 1].startsWith(path + u'/');
+            QCOMPARE(f.model.data(f.model.index(row), TopicTreeModel::ExpandedRole).toBool(), open);
+            QCOMPARE(f.model.isExpandedAt(row), open);
+        }
+        QCOMPARE(shadow.rows, allRows(f.model));
+
+        f.filter.set(QString());
+        QCOMPARE(paths(f.model), after);
+        QCOMPARE(shadow.rows, allRows(f.model));
+        QCOMPARE(resets.count(), 0);
+    }
+
     void tapSelectsAndToggles()
     {
         ModelFixture f;

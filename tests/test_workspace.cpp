@@ -263,11 +263,11 @@ private slots:
             ui.deliver(QString::fromLatin1(topic), "v");
         QTRY_COMPARE(ui.treeNames(), (QStringList{QStringLiteral("house"), QStringLiteral("garden")}));
 
-        // Ctrl+F reaches the search field from anywhere; typing filters the tree.
+        // Ctrl+F reaches the search field from anywhere; typing filters the tree and opens the way to the hits.
         ui.click(ui.treeRow(QStringLiteral("garden")));
         ui.key(Qt::Key_F, Qt::ControlModifier);
         ui.type(QStringLiteral("KITCH"));
-        QTRY_COMPARE(ui.treeNames(), QStringList{QStringLiteral("house")});
+        QTRY_COMPARE(ui.treeNames(), (QStringList{QStringLiteral("house"), QStringLiteral("kitchen")}));
         QCOMPARE(ui.scope().topicFilter()->value(), QStringLiteral("KITCH"));
 
         ui.type(QStringLiteral("zzz"));

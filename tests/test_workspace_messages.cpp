@@ -9,6 +9,7 @@
 #include "services/mqtt_error.h"
 #include "widgets/subtree_deletion.h"
 
+#include <QAccessible>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QQmlExtensionPlugin>
@@ -137,6 +138,93 @@ private slots:
         QCOMPARE(textsOf(ui.items(QStringLiteral("panelTopic"), inView.constFirst())),
                  QStringList{QStringLiteral("flood/%1").arg(sent - 1)});
         QCOMPARE(inView.constFirst()->parentItem()->parentItem()->property("progress").toDouble(), 1.0);
+    }
+
+    // While the pointer is over the stream (or a card has focus) the cards hold still under a flood, and a chip counts
+    // what arrived; the chip, clicked or pressed, brings the newest cards back; leaving the stream resumes it.
+    void streamHoldsStillUnderThePointer()
+    {
+        const ConnectionProfile profile = profileWith(QStringLiteral("Local"), {QStringLiteral("#")});
+        WorkspaceFixture ui(WorkspaceFixture::storing(profile, Settings::ViewMode::list));
+        ui.openWorkspace(profile.id);
+        int sent = 0;
+        const auto send = [&](int count) {
+            for (int i = 0; i < count; ++i)
+                ui.deliver(QStringLiteral("m/%1").arg(sent++), "v");
+        };
+        const auto firstTopic = [&] {
+            QList<QQuickItem *> cards
+                = ui.items(QStringLiteral("messagePanel"), ui.item(QStringLiteral("messageList")));
+            std::sort(cards.begin(), cards.end(), [](QQuickItem *a, QQuickItem *b) {
+                return a->mapToScene(QPointF()).y() < b->mapToScene(QPointF()).y();
+            });
+            return cards.isEmpty() ? QString() : textOf(ui.item(QStringLiteral("panelTopic"), cards.constFirst()));
+        };
+        const auto chipText = [&] {
+            const QList<QQuickItem *> chips = ui.items(QStringLiteral("newMessagesChip"));
+            return chips.isEmpty() ? QString() : chips.constFirst()->property("text").toString();
+        };
+        send(3);
+        QTRY_COMPARE(firstTopic(), QStringLiteral("m/2"));
+        ui.settle();
+        QCOMPARE(chipText(), QString());
+
+        // The pointer over a button of a card.
+        QQuickItem *list = ui.item(QStringLiteral("messageList"));
+        QQuickItem *button = ui.item(QStringLiteral("copyValueButton"), list);
+        QTest::mouseMove(ui.window(), button->mapToScene(QPointF(button->width() / 2, button->height() / 2)).toPoint());
+        send(1);
+        QTRY_COMPARE(chipText(), QStringLiteral("1 new"));
+        send(4);
+        QTRY_COMPARE(chipText(), QStringLiteral("5 new"));
+        QCOMPARE(firstTopic(), QStringLiteral("m/2"));
+        QQuickItem *chip = ui.item(QStringLiteral("newMessagesChip"));
+        QCOMPARE(chip->property("activeFocusOnTab").toBool(), true);
+        QAccessible::setActive(true);
+        QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(chip);
+        QVERIFY(accessible);
+        QCOMPARE(accessible->role(), QAccessible::Button);
+        QCOMPARE(accessible->text(QAccessible::Name), QStringLiteral("5 new"));
+
+        ui.click(chip);
+        QTRY_COMPARE(firstTopic(), QStringLiteral("m/7"));
+        QCOMPARE(chipText(), QString());
+        QVERIFY(!list->hasActiveFocus() && !chip->hasActiveFocus());
+        // Still over the stream: it holds again, at the newest.
+        send(2);
+        QTRY_COMPARE(chipText(), QStringLiteral("2 new"));
+        QCOMPARE(firstTopic(), QStringLiteral("m/7"));
+        ui.item(QStringLiteral("newMessagesChip"))->forceActiveFocus();
+        ui.key(Qt::Key_Return);
+        QTRY_COMPARE(firstTopic(), QStringLiteral("m/9"));
+        // The keyboard went on to the stream, which holds while it has focus, wherever the pointer is.
+        QVERIFY(list->hasActiveFocus());
+        QTest::mouseMove(ui.window(), ui.item(QStringLiteral("messagesToolbar"))->mapToScene(QPointF(2, 2)).toPoint());
+        send(1);
+        QTRY_COMPARE(chipText(), QStringLiteral("1 new"));
+
+        // Focus and pointer elsewhere: the stream follows the newest again.
+        ui.item(QStringLiteral("searchField"))->forceActiveFocus();
+        QTRY_COMPARE(firstTopic(), QStringLiteral("m/10"));
+        send(1);
+        QTRY_COMPARE(firstTopic(), QStringLiteral("m/11"));
+        QCOMPARE(chipText(), QString());
+    }
+
+    // The search field's text filters the stream by topic as it filters the tree.
+    void searchFiltersTheStream()
+    {
+        const ConnectionProfile profile = profileWith(QStringLiteral("Local"), {QStringLiteral("#")});
+        WorkspaceFixture ui(WorkspaceFixture::storing(profile, Settings::ViewMode::list));
+        ui.openWorkspace(profile.id);
+        for (const char *topic : {"home/Temp", "home/light", "attempt"})
+            ui.deliver(QString::fromLatin1(topic), "v");
+        QTRY_COMPARE(ui.items(QStringLiteral("messagePanel")).size(), 3);
+        ui.typeInto(ui.item(QStringLiteral("searchField")), QStringLiteral("TEMP"));
+        QTRY_COMPARE(textsOf(ui.items(QStringLiteral("panelTopic"))),
+                     (QStringList{QStringLiteral("attempt"), QStringLiteral("home/Temp")}));
+        ui.typeInto(ui.item(QStringLiteral("searchField")), QStringLiteral("cellar"));
+        QTRY_COMPARE(textOf(ui.item(QStringLiteral("messageListEmptyText"))), QStringLiteral("Nothing found"));
     }
 
     void cardsCopyAndMarkTheirDirection()

@@ -11,6 +11,7 @@ Text {
             "add": 0xe145,
             "arrowBack": 0xe5c4,
             "arrowForward": 0xe5c8,
+            "arrowUpward": 0xe5d8,
             "close": 0xe5cd,
             "delete": 0xe872,
             "edit": 0xe3c9,

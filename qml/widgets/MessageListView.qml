@@ -6,8 +6,9 @@ import QtQuick.Layouts
 import Qt5Compat.GraphicalEffects
 import Torvik
 
-// The panel view: the display toolbar and the stored messages of all topics as cards, newest first, or
-// only the newest one. Cards are made only while in view; only records not shown before slide in.
+// The panel view: the display toolbar and the stored messages of the topics the search lets through as cards, newest
+// first, or only the newest one. Cards are made only while in view; only records not shown before slide in. While the
+// pointer is over the stream or a card has focus, the stream holds still and a chip counts what arrived meanwhile.
 Item {
     id: view
     objectName: "messageListView"
@@ -17,6 +18,8 @@ Item {
         messages: App.messages
         latest: App.messageDisplayMode.value === Settings.MessageDisplayMode.latest
         format: App.displayFormat.value
+        topicFilter: App.topicFilter
+        held: stream.pointerOver || list.activeFocus || newChip.activeFocus
     }
 
     ColumnLayout {
@@ -29,14 +32,23 @@ Item {
         }
 
         Item {
+            id: stream
+            readonly property alias pointerOver: pointer.hovered
+
             Layout.fillWidth: true
             Layout.fillHeight: true
+
+            HoverHandler {
+                id: pointer
+            }
 
             Label {
                 objectName: "messageListEmptyText"
                 anchors.centerIn: parent
                 visible: records.count === 0
-                text: App.subscriptions.hasSubscriptions ? App.texts.noMessages : App.texts.noSubscriptions
+                text: !App.subscriptions.hasSubscriptions ? App.texts.noSubscriptions
+                                                          : records.filter.length > 0 ? App.texts.nothingFound
+                                                                                      : App.texts.noMessages
                 color: App.colors.onSurfaceVariant
                 font.pixelSize: App.style.titleMedium
             }
@@ -92,6 +104,29 @@ Item {
                         text: entry.text
                         textCut: entry.textCut
                     }
+                }
+            }
+
+            // Back to the newest cards. A click leaves the focus where it was, so that the stream resumes once the
+            // pointer leaves; from the keyboard the focus moves on to the stream, so that it stays where the user is.
+            FilledButton {
+                id: newChip
+                objectName: "newMessagesChip"
+                focusPolicy: Qt.TabFocus
+                anchors.top: parent.top
+                anchors.topMargin: 8
+                anchors.horizontalCenter: parent.horizontalCenter
+                visible: records.newCount > 0
+                glyph: "arrowUpward"
+                text: App.texts.plural(App.texts.newMessages, records.newCount)
+                Keys.onReturnPressed: clicked()
+                Keys.onEnterPressed: clicked()
+                onClicked: {
+                    if (activeFocus)
+                        list.forceActiveFocus();
+                    records.showNewest();
+                    list.followsTop = true;
+                    list.positionViewAtBeginning();
                 }
             }
         }

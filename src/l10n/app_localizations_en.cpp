@@ -45,6 +45,9 @@ constexpr std::pair<const char *, const char *> kEnglishTexts[] = {
     {"deletedTopicsOne", "Deleted %1 topic"},
     {"deletedTopicsFew", "Deleted %1 topics"},
     {"deletedTopicsMany", "Deleted %1 topics"},
+    {"newMessagesOne", "%1 new"},
+    {"newMessagesFew", "%1 new"},
+    {"newMessagesMany", "%1 new"},
     // Messages toolbar
     {"formatRaw", "Raw"},
     {"formatJson", "JSON"},

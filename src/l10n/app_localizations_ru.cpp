@@ -45,6 +45,9 @@ constexpr std::pair<const char *, const char *> kRussianTexts[] = {
     {"deletedTopicsOne", "Удалён %1 топик"},
     {"deletedTopicsFew", "Удалено %1 топика"},
     {"deletedTopicsMany", "Удалено %1 топиков"},
+    {"newMessagesOne", "%1 новое"},
+    {"newMessagesFew", "%1 новых"},
+    {"newMessagesMany", "%1 новых"},
     // Messages toolbar
     {"formatRaw", "Сырой"},
     {"formatJson", "JSON"},

@@ -67,4 +67,4 @@
 
 // The counted texts, a count and its noun: `TORVIK_COUNTED_TEXT_KEYS(X)` calls `X(key)` for each. Each has one
 // text per plural form (`deletedTopicsOne`, `…Few`, `…Many`) with the count as %1.
-#define TORVIK_COUNTED_TEXT_KEYS(X) X(bytes) X(deletingTopics) X(deletedTopics)
+#define TORVIK_COUNTED_TEXT_KEYS(X) X(bytes) X(deletingTopics) X(deletedTopics) X(newMessages)

@@ -1,6 +1,7 @@
 #include "widgets/message_list_model.h"
 
 #include "widgets/row_sync.h"
+#include "widgets/source_binding.h"
 
 #include <algorithm>
 
@@ -79,15 +80,44 @@ QHash<int, QByteArray> MessageListModel::roleNames() const
 
 void MessageListModel::setMessages(MessagesNotifier *messages)
 {
-    if (messages == m_messages)
+    if (!bindSource(m_messages, messages, &MessagesNotifier::changed, this, &MessageListModel::onStoreChanged))
         return;
-    if (m_messages)
-        disconnect(m_messages, nullptr, this, nullptr);
-    m_messages = messages;
-    if (m_messages)
-        connect(m_messages, &MessagesNotifier::changed, this, &MessageListModel::onStoreChanged);
     emit messagesChanged();
     reload();
+}
+
+void MessageListModel::setTopicFilter(TopicFilterNotifier *topicFilter)
+{
+    if (!bindSource(m_topicFilter, topicFilter, &TopicFilterNotifier::valueChanged, this,
+                    &MessageListModel::onFilterChanged))
+        return;
+    emit topicFilterChanged();
+    onFilterChanged();
+}
+
+void MessageListModel::onFilterChanged()
+{
+    const QString filter = m_topicFilter ? TopicFilterNotifier::normalized(m_topicFilter->value()) : QString();
+    if (filter == m_filter)
+        return;
+    m_filter = filter;
+    emit filterChanged();
+    update(false);
+}
+
+void MessageListModel::setHeld(bool held)
+{
+    if (held == m_held)
+        return;
+    m_held = held;
+    emit heldChanged();
+    if (!m_held)
+        update(true);
+}
+
+void MessageListModel::showNewest()
+{
+    update(false);
 }
 
 void MessageListModel::setLatest(bool latest)
@@ -141,8 +171,36 @@ bool MessageListModel::affects(const MessagesState &) const
 
 void MessageListModel::onStoreChanged()
 {
-    if (m_messages && affects(*m_messages->value()))
+    if (!m_messages || !affects(*m_messages->value()))
+        return;
+    if (m_held && !m_latest)
+        hold(*m_messages->value());
+    else
         update(true);
+}
+
+void MessageListModel::hold(const MessagesState &snapshot)
+{
+    if (snapshot.structuralChange) {
+        std::vector<const MqttMessageRecord *> kept;
+        kept.reserve(m_rows.size());
+        for (const Row &row : m_rows) {
+            if (snapshot.byTopic->contains(row.record->topic))
+                kept.push_back(row.record.get());
+        }
+        if (kept.size() != m_rows.size()) {
+            const RowSync sync(RowSync::keysOf(m_rows, [](const Row &row) { return row.record.get(); }), kept);
+            // Rows only go: no row is made.
+            sync.apply(*this, m_rows, [](qsizetype) { return Row{{}, -1}; });
+        }
+    }
+    std::vector<const MqttMessageRecordPtr *> shown;
+    setTotalCount(collect(snapshot, m_limit, shown));
+    // Everything newer than the newest row; all of it once the store has dropped that row's record.
+    const MqttMessageRecord *newest = m_rows.empty() ? nullptr : m_rows.front().record.get();
+    const auto at = std::find_if(shown.begin(), shown.end(),
+                                 [newest](const MqttMessageRecordPtr *record) { return record->get() == newest; });
+    setNewCount(at - shown.begin());
 }
 
 void MessageListModel::reload()
@@ -158,6 +216,7 @@ void MessageListModel::reload()
     for (const MqttMessageRecordPtr *record : shown)
         m_rows.push_back(Row{*record, -1});
     endResetModel();
+    setNewCount(0);
 }
 
 // Rows are keyed by their record. The store never reorders records, so a flush comes down to removals where records
@@ -177,6 +236,7 @@ void MessageListModel::update(bool entering)
                 emit dataChanged(index(0), index(0));
             }
             setTotalCount(total);
+            setNewCount(0);
             return;
         }
     }
@@ -191,6 +251,15 @@ void MessageListModel::update(bool entering)
         return Row{*shown[std::size_t(i)], i < arrivals ? enteredAt : -1};
     });
     setTotalCount(total);
+    setNewCount(0);
+}
+
+void MessageListModel::setNewCount(qsizetype count)
+{
+    if (count == m_newCount)
+        return;
+    m_newCount = count;
+    emit newCountChanged();
 }
 
 void MessageListModel::setTotalCount(qsizetype total)

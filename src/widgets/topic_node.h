@@ -59,6 +59,8 @@ private:
 struct FlatNode {
     TopicNode *node;
     int depth;
+    // Whether its children follow it: it has some and they are shown.
+    bool expanded = false;
 };
 
 } // namespace detail

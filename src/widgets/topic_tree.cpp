@@ -154,6 +154,7 @@ TreeDelta applyDelta(TopicTree &tree, const TopicMap &topics, const QStringList 
         }
         delta.records.push_back(leaf);
         const bool hadRecord = bool(leaf->latest);
+        delta.newTopics = delta.newTopics || !hadRecord;
         const int countChange = int(records->size()) - leaf->ownCount;
         leaf->latest = records->front();
         leaf->ownCount = int(records->size());
@@ -176,12 +177,13 @@ TreeDelta applyDelta(TopicTree &tree, const TopicMap &topics, const QStringList 
     return delta;
 }
 
-void flatten(TopicNode &node, int depth, const QSet<QString> &expanded, std::vector<FlatNode> &out)
+void flatten(TopicNode &node, int depth, const IsExpanded &isExpanded, std::vector<FlatNode> &out)
 {
     for (const auto &child : node.children) {
-        out.push_back(FlatNode{child.get(), depth});
-        if (!child->children.empty() && expanded.contains(child->path().toString()))
-            flatten(*child, depth + 1, expanded, out);
+        const bool expanded = !child->children.empty() && isExpanded(*child);
+        out.push_back(FlatNode{child.get(), depth, expanded});
+        if (expanded)
+            flatten(*child, depth + 1, isExpanded, out);
     }
 }
 

@@ -23,6 +23,8 @@ struct TreeDelta {
     std::vector<TopicNode *> created;
     // The node of each topic whose newest record changed.
     std::vector<TopicNode *> records;
+    // Some topic had its first record in the tree.
+    bool newTopics = false;
 };
 
 // A built tree: its root, and the node of every topic that has had a record in it, so that an update
@@ -51,7 +53,9 @@ void aggregate(TopicNode &node);
 // siblings where it comes first in their subtree).
 TreeDelta applyDelta(TopicTree &tree, const TopicMap &topics, const QStringList &dirtyTopics, qint64 revision,
                      const std::function<bool(const QString &topic)> &accepts = {});
-// Appends the visible descendants of `node` to `out`, descending into children whose path is expanded.
-void flatten(TopicNode &node, int depth, const QSet<QString> &expanded, std::vector<FlatNode> &out);
+// Whether a node's children are shown.
+using IsExpanded = std::function<bool(const TopicNode &node)>;
+// Appends the visible descendants of `node` to `out`, descending into children that have children and are expanded.
+void flatten(TopicNode &node, int depth, const IsExpanded &isExpanded, std::vector<FlatNode> &out);
 
 } // namespace detail

@@ -1,6 +1,7 @@
 #include "widgets/topic_tree_model.h"
 
 #include "widgets/row_sync.h"
+#include "widgets/source_binding.h"
 
 #include <QDateTime>
 #include <algorithm>
@@ -63,7 +64,7 @@ QVariant TopicTreeModel::data(const QModelIndex &index, int role) const
     case HasChildrenRole:
         return !node.children.empty();
     case ExpandedRole:
-        return m_expanded.contains(node.path().toString());
+        return row.expanded;
     case SelectedRole:
         return !m_selectedPath.isNull() && node.path() == m_selectedPath;
     case HasOwnRecordRole:
@@ -117,26 +118,16 @@ QHash<int, QByteArray> TopicTreeModel::roleNames() const
 
 void TopicTreeModel::setMessages(MessagesNotifier *messages)
 {
-    if (messages == m_messages)
+    if (!bindSource(m_messages, messages, &MessagesNotifier::changed, this, &TopicTreeModel::refresh))
         return;
-    if (m_messages)
-        disconnect(m_messages, nullptr, this, nullptr);
-    m_messages = messages;
-    if (m_messages)
-        connect(m_messages, &MessagesNotifier::changed, this, &TopicTreeModel::refresh);
     emit messagesChanged();
     refresh();
 }
 
 void TopicTreeModel::setTopicFilter(TopicFilterNotifier *topicFilter)
 {
-    if (topicFilter == m_topicFilter)
+    if (!bindSource(m_topicFilter, topicFilter, &TopicFilterNotifier::valueChanged, this, &TopicTreeModel::refresh))
         return;
-    if (m_topicFilter)
-        disconnect(m_topicFilter, nullptr, this, nullptr);
-    m_topicFilter = topicFilter;
-    if (m_topicFilter)
-        connect(m_topicFilter, &TopicFilterNotifier::valueChanged, this, &TopicTreeModel::refresh);
     emit topicFilterChanged();
     refresh();
 }
@@ -173,22 +164,42 @@ int TopicTreeModel::rootMessageCount() const
     return m_cache.root() ? m_cache.root()->messageCount : 0;
 }
 
+bool TopicTreeModel::isExpanded(const QString &path) const
+{
+    return isOpen(path, m_cache.root() ? detail::findNode(*m_cache.root(), path) : nullptr);
+}
+
+bool TopicTreeModel::isOpen(const QString &path, const detail::TopicNode *node) const
+{
+    if (searching()) {
+        if (const auto choice = m_searchExpansion.constFind(path); choice != m_searchExpansion.constEnd())
+            return *choice;
+        // In a filtered tree every topic matches: a node with a topic below it is on the way to a match.
+        if (node && node->topicCount > (node->latest ? 1 : 0))
+            return true;
+    }
+    return m_expanded.contains(path);
+}
+
 void TopicTreeModel::setExpanded(const QString &path, bool expanded)
 {
-    if (expanded == m_expanded.contains(path))
+    if (expanded == isExpanded(path))
         return;
-    if (expanded) {
+    if (searching())
+        m_searchExpansion.insert(path, expanded);
+    else if (expanded)
         m_expanded.insert(path);
+    else
+        m_expanded.remove(path);
+    if (expanded) {
         m_lastExpanded = path;
         m_sinceLastExpansion.start();
     } else {
-        m_expanded.remove(path);
         m_lastExpanded = QString();
         m_sinceLastExpansion.invalidate();
     }
-    relayout([&path](const detail::TopicNode &, const detail::TopicNode &next) {
-        return next.path() == path ? &kExpansionRoles : nullptr;
-    });
+    // Only the expansion of rows changes, which the relayout reports by itself.
+    relayout([](const detail::TopicNode &, const detail::TopicNode &) -> const QList<int> * { return nullptr; });
 }
 
 void TopicTreeModel::tap(const QString &path)
@@ -196,7 +207,7 @@ void TopicTreeModel::tap(const QString &path)
     setSelectedPath(path);
     const detail::TopicNode *node = m_cache.root() ? detail::findNode(*m_cache.root(), path) : nullptr;
     if (node && !node->children.empty())
-        setExpanded(path, !m_expanded.contains(path));
+        setExpanded(path, !isOpen(path, node));
 }
 
 void TopicTreeModel::refresh()
@@ -204,6 +215,9 @@ void TopicTreeModel::refresh()
     const QString filter = m_topicFilter ? TopicFilterNotifier::normalized(m_topicFilter->value()) : QString();
     if (filter != m_filter) {
         m_filter = filter;
+        // What the user expanded or collapsed during a search ends with it.
+        if (m_filter.isEmpty())
+            m_searchExpansion.clear();
         emit filterChanged();
     }
     if (!m_messages)
@@ -216,11 +230,14 @@ void TopicTreeModel::refresh()
         return;
     case TopicTreeCache::Change::updated: {
         const qint64 revision = snapshot->revision;
-        const bool rowsAppear = std::any_of(
-            update.delta.created.begin(), update.delta.created.end(), [this](const detail::TopicNode *created) {
-                const detail::TopicNode *parent = created->parent;
-                return parent == m_cache.root() || (isShown(parent) && m_expanded.contains(parent->path().toString()));
-            });
+        // During a search a topic new to the tree expands the nodes on its way.
+        const bool rowsAppear = (searching() && update.delta.newTopics)
+            || std::any_of(update.delta.created.begin(), update.delta.created.end(),
+                           [this](const detail::TopicNode *created) {
+                               const detail::TopicNode *parent = created->parent;
+                               return parent == m_cache.root()
+                                   || (isShown(parent) && isOpen(parent->path().toString(), parent));
+                           });
         const QSet<const detail::TopicNode *> records(update.delta.records.begin(), update.delta.records.end());
         if (rowsAppear) {
             relayout([revision, &records](const detail::TopicNode &, const detail::TopicNode &next) {
@@ -252,12 +269,14 @@ void TopicTreeModel::relayout(const RowChanged &changed)
 {
     std::vector<detail::FlatNode> next;
     next.reserve(m_rows.size());
-    if (m_cache.root())
-        detail::flatten(*m_cache.root(), 0, m_expanded, next);
+    if (m_cache.root()) {
+        detail::flatten(
+            *m_cache.root(), 0,
+            [this](const detail::TopicNode &node) { return isOpen(node.path().toString(), &node); }, next);
+    }
 
     // Rows keep their identity by path. The nodes of both lists stay alive until the relayout ends.
-    const std::vector<const detail::TopicNode *> before
-        = RowSync::keysOf(m_rows, [](const detail::FlatNode &row) -> const detail::TopicNode * { return row.node; });
+    const std::vector<detail::FlatNode> before = m_rows;
     const auto pathOf = [](const detail::FlatNode &row) { return row.node->path(); };
     const RowSync sync(RowSync::keysOf(m_rows, pathOf), RowSync::keysOf(next, pathOf));
 
@@ -269,8 +288,15 @@ void TopicTreeModel::relayout(const RowChanged &changed)
     for (std::size_t i = 0; i < m_rows.size(); ++i)
         m_rows[i].node->row = int(i);
     sync.reportChanged(*this, [&](qsizetype row, qsizetype previous) {
-        return changed(*before[std::size_t(previous)], *m_rows[std::size_t(row)].node);
+        return changed(*before[std::size_t(previous)].node, *m_rows[std::size_t(row)].node);
     });
+    std::vector<int> turned;
+    for (std::size_t row = 0; row < m_rows.size(); ++row) {
+        const qsizetype previous = sync.previous(qsizetype(row));
+        if (previous >= 0 && before[std::size_t(previous)].expanded != m_rows[row].expanded)
+            turned.push_back(int(row));
+    }
+    RowSync::reportRows(*this, std::move(turned), kExpansionRoles);
     if (rearranges)
         emit rearranged();
 }
@@ -307,8 +333,7 @@ bool TopicTreeModel::hasChildrenAt(int row) const
 
 bool TopicTreeModel::isExpandedAt(int row) const
 {
-    const detail::TopicNode *node = nodeAt(row);
-    return node && m_expanded.contains(node->path().toString());
+    return nodeAt(row) && m_rows[std::size_t(row)].expanded;
 }
 
 int TopicTreeModel::parentRow(int row) const

@@ -14,7 +14,9 @@
 #include <vector>
 
 // The rows of one tree view: the topic tree of the store's current snapshot, filtered by the search text and flattened
-// over the view's expanded paths. Owns the tree cache and the view's expansion and selection, all keyed by path. From
+// over the view's expanded paths. Owns the tree cache and the view's expansion and selection, all keyed by path.
+// While a search text is set, every node on the way to a matching topic is shown expanded as well, and what the user
+// expands or collapses holds only for that search: the user's own expansion comes back when the search is cleared. From
 // one snapshot to the next it reports only what changed: rows inserted and removed where the flattening changed, moved
 // where a full build sorted what updates had appended, dataChanged for rows whose node changed; it never resets.
 class TopicTreeModel : public QAbstractListModel
@@ -76,7 +78,8 @@ public:
     [[nodiscard]] int previewFormat() const { return int(m_previewFormat); }
     void setPreviewFormat(int format);
 
-    [[nodiscard]] Q_INVOKABLE bool isExpanded(const QString &path) const { return m_expanded.contains(path); }
+    // Whether the node of `path` shows its children once it has some.
+    [[nodiscard]] Q_INVOKABLE bool isExpanded(const QString &path) const;
     // The row showing `path`, or -1 when none does.
     [[nodiscard]] Q_INVOKABLE int rowOf(const QString &path) const;
     // What keyboard navigation reads of a row; an empty path, false or -1 for a row out of range.
@@ -112,13 +115,19 @@ private:
     void relayout(const RowChanged &changed);
     [[nodiscard]] const detail::TopicNode *nodeAt(int row) const;
     [[nodiscard]] bool isShown(const detail::TopicNode *node) const;
+    [[nodiscard]] bool searching() const { return !m_filter.isEmpty(); }
+    // Whether `node` (of `path`) shows its children once it has some, by the user's expansion and the search.
+    [[nodiscard]] bool isOpen(const QString &path, const detail::TopicNode *node) const;
 
     QPointer<MessagesNotifier> m_messages;
     QPointer<TopicFilterNotifier> m_topicFilter;
     QString m_filter;
     TopicTreeCache m_cache;
     std::vector<detail::FlatNode> m_rows;
+    // The user's own expansion.
     QSet<QString> m_expanded;
+    // While a search text is set: the paths the user expanded (true) or collapsed (false) during the search.
+    QHash<QString, bool> m_searchExpansion;
     QString m_selectedPath;
     QString m_lastExpanded;
     QElapsedTimer m_sinceLastExpansion;

@@ -1,7 +1,7 @@
 // Renders the workspace of the real program offscreen while it shows the demo publisher's live traffic, as the topic
-// tree and as the message panels, in the light and the dark theme, English and Russian, to PNG files in the folder
-// given as the argument. The broker's port comes from TORVIK_TEST_MQTT_TCP_PORT (scripts/screenshots starts the
-// broker and the demo publisher).
+// tree, as the tree under a search and as the message panels, in the light and the dark theme, English and Russian, to
+// PNG files in the folder given as the argument. The broker's port comes from TORVIK_TEST_MQTT_TCP_PORT
+// (scripts/screenshots starts the broker and the demo publisher).
 #include "screenshot_output.h"
 #include "support/workspace_fixture.h"
 
@@ -33,6 +33,9 @@ const QStringList kOpenedPath = {
     QStringLiteral("demo/harbour/building-1/floor-2/room-201"),
     QStringLiteral("demo/harbour/building-1/floor-2/room-201/temperature"),
 };
+
+// Matches one reading of the same room in each site.
+const QString kSearch = QStringLiteral("building-1/floor-2/room-201/temp");
 
 bool save(WorkspaceFixture &ui, const QString &path)
 {
@@ -79,6 +82,11 @@ int main(int argc, char *argv[])
                 WorkspaceFixture::settle();
             }
             ok &= save(ui, out.filePath(QStringLiteral("workspace-tree") + suffix + QStringLiteral(".png")));
+
+            // A search with its hits: the way to every matching reading opens, in every site.
+            ui.typeInto(ui.item(QStringLiteral("searchField")), kSearch);
+            ok &= save(ui, out.filePath(QStringLiteral("workspace-search") + suffix + QStringLiteral(".png")));
+            ui.typeInto(ui.item(QStringLiteral("searchField")), QString());
 
             ui.click(QStringLiteral("viewModeButton"));
             QTest::qWaitFor([&] { return !ui.items(QStringLiteral("messagePanel")).isEmpty(); });
