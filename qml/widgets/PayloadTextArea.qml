@@ -4,7 +4,8 @@ import QtQuick.Layouts
 import Torvik
 
 // The payload a user writes to publish: monospace, wrapping anywhere, in a bordered box that grows with its text
-// from `minLines` to `maxLines` lines and scrolls beyond.
+// from `minLines` to `maxLines` lines and scrolls beyond. Its placeholder stays as a small label on the border once
+// text is typed; Ctrl+Enter asks to publish (`submitted`), and Tab moves on instead of typing a tab.
 ScrollView {
     id: box
     property alias text: field.text
@@ -16,6 +17,9 @@ ScrollView {
     property real radius: 4
     // The border while the area has no focus.
     property color borderColor: App.colors.outline
+    // The colour around the box, behind its floating label.
+    property alias labelBackdrop: caption.backdrop
+    signal submitted
 
     Layout.fillWidth: true
     Layout.preferredHeight: Math.min(Math.max(field.implicitHeight, minLines * lineHeight.height + 16),
@@ -27,11 +31,28 @@ ScrollView {
         font.pixelSize: App.style.code
         wrapMode: TextEdit.WrapAnywhere
         Accessible.name: App.texts.payload
+        KeyNavigation.priority: KeyNavigation.BeforeItem
+        Keys.onTabPressed: nextItemInFocusChain(true).forceActiveFocus(Qt.TabFocusReason)
+        Keys.onBacktabPressed: nextItemInFocusChain(false).forceActiveFocus(Qt.BacktabFocusReason)
+        Keys.onPressed: event => {
+            if ((event.key === Qt.Key_Return || event.key === Qt.Key_Enter) && (event.modifiers & Qt.ControlModifier)) {
+                event.accepted = true;
+                box.submitted();
+            }
+        }
         background: Rectangle {
             radius: box.radius
             color: "transparent"
             border.width: field.activeFocus ? 2 : 1
             border.color: field.activeFocus ? App.colors.primary : box.borderColor
+        }
+
+        FloatingLabel {
+            id: caption
+            objectName: field.objectName + "Label"
+            parent: box
+            field: field
+            text: field.placeholderText
         }
 
         TextMetrics {
