@@ -65,7 +65,9 @@ private slots:
         QList<ConnectionProfile> profiles;
         for (int i = 0; i < 12; ++i)
             profiles << profile(QStringLiteral("Broker %1").arg(i, 2, 10, QLatin1Char('0')))
-                            .copyWith({.host = QStringLiteral("127.0.0.1"), .port = test_broker::closedPort()});
+                            .copyWith({.host = QStringLiteral("127.0.0.1"),
+                                       .port = test_broker::closedPort(),
+                                       .autoReconnect = false});
         ScreenFixture ui(storing(profiles));
         ui.window()->resize(800, 560);
         QTRY_COMPARE(ui.items(QStringLiteral("connectionCard")).size() > 0, true);
@@ -95,6 +97,8 @@ private slots:
         ui.key(Qt::Key_Return);
         QVERIFY(ui.waitForScreen(QStringLiteral("workspaceScreen")));
         QCOMPARE(ui.scope().activeProfile()->value()->name, name);
+        // The connect ends (refused) before the window goes.
+        QVERIFY(ui.waitForNotice(QStringLiteral("Connection error")).size() > 16);
     }
 
     void emptyStateGivesWayToTheListOnceAProfileIsAdded()
