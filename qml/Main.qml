@@ -19,6 +19,9 @@ ApplicationWindow {
     Material.background: App.colors.background
     Material.foreground: App.colors.onSurface
 
+    // Screens below the top one, closed cards and gone notices stay out of the accessibility tree.
+    HiddenItemFilter {}
+
     NavigationStack {
         id: navigation
         anchors.fill: parent

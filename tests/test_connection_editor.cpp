@@ -376,11 +376,81 @@ private slots:
         ui.typeInto(QStringLiteral("passwordField"), QStringLiteral("other"));
         ui.typeInto(QStringLiteral("topicField"), QStringLiteral("new/topic\n"));
         ui.click(QStringLiteral("backButton"));
+        QTRY_VERIFY(!ui.items(QStringLiteral("confirmYes")).isEmpty());
+        ui.click(QStringLiteral("confirmYes"));
         QVERIFY(ui.waitForScreen(QStringLiteral("connectionsHomeScreen")));
 
         const ConnectionProfile stored = ui.storage().listProfiles().value(0);
         QCOMPARE(QString::fromStdString(stored.toJson().dump()), QString::fromStdString(existing().toJson().dump()));
         QCOMPARE(blockingWait(ui.storage().readPassword(kExistingId)), std::optional(QStringLiteral("s3cret")));
+    }
+
+    // Leaving by the back button or Escape asks "Discard changes?" only when something was changed since the form
+    // was loaded; Keep editing stays with every change, Discard leaves without storing.
+    void leavingAsksOnlyAfterAChange_data()
+    {
+        QTest::addColumn<QString>("field"); // empty: nothing changed
+        QTest::addColumn<bool>("escape");
+        QTest::addColumn<QString>("language");
+        QTest::newRow("nothing changed, back") << QString() << false << "en";
+        QTest::newRow("nothing changed, Escape") << QString() << true << "en";
+        QTest::newRow("name changed, Escape") << "nameField" << true << "en";
+        QTest::newRow("password changed, back") << "passwordField" << false << "en";
+        QTest::newRow("client id changed, Escape, Russian") << "clientIdField" << true << "ru";
+    }
+
+    void leavingAsksOnlyAfterAChange()
+    {
+        QFETCH(QString, field);
+        QFETCH(bool, escape);
+        QFETCH(QString, language);
+        ScreenFixture ui(storingExisting(QStringLiteral("s3cret"), language));
+        QVERIFY(openEditor(ui, QStringLiteral("editButton")));
+        const auto leave = [&] {
+            if (escape)
+                ui.key(Qt::Key_Escape);
+            else
+                ui.click(QStringLiteral("backButton"));
+        };
+        if (field.isEmpty()) {
+            leave();
+            QVERIFY(ui.waitForScreen(QStringLiteral("connectionsHomeScreen")));
+            return;
+        }
+        ui.typeInto(field, QStringLiteral("changed"));
+        leave();
+        QTRY_VERIFY(!ui.items(QStringLiteral("confirmYes")).isEmpty());
+        const bool russian = language == QLatin1String("ru");
+        QCOMPARE(textOf(ui.item(QStringLiteral("confirmText"))),
+                 russian ? QStringLiteral("Отменить изменения?") : QStringLiteral("Discard changes?"));
+        QCOMPARE(textOf(ui.item(QStringLiteral("confirmYes"))),
+                 russian ? QStringLiteral("Отменить") : QStringLiteral("Discard"));
+        QCOMPARE(textOf(ui.item(QStringLiteral("confirmNo"))),
+                 russian ? QStringLiteral("Продолжить редактирование") : QStringLiteral("Keep editing"));
+        ui.click(QStringLiteral("confirmNo"));
+        const QObject *dialog = ui.currentScreen()->findChild<QObject *>(QStringLiteral("confirmDialog"));
+        QVERIFY(dialog);
+        QTRY_VERIFY(!dialog->property("visible").toBool());
+        QCOMPARE(ui.currentScreen()->objectName(), QStringLiteral("connectionEditScreen"));
+        QCOMPARE(textOf(ui.item(field)), QStringLiteral("changed"));
+
+        leave();
+        QTRY_VERIFY(!ui.items(QStringLiteral("confirmYes")).isEmpty());
+        ui.click(QStringLiteral("confirmYes"));
+        QVERIFY(ui.waitForScreen(QStringLiteral("connectionsHomeScreen")));
+        QCOMPARE(ui.storage().listProfiles().value(0).name, existing().name);
+    }
+
+    // Ctrl+S saves as the Save button does, from within a field.
+    void ctrlSSaves()
+    {
+        ScreenFixture ui(storingExisting(QStringLiteral("s3cret")));
+        QVERIFY(openEditor(ui, QStringLiteral("editButton")));
+        ui.typeInto(QStringLiteral("nameField"), QStringLiteral("Renamed"));
+        QTest::keyClick(ui.window(), Qt::Key_S, Qt::ControlModifier);
+        const auto saved = savedProfile(ui);
+        QVERIFY(saved);
+        QCOMPARE(saved->name, QStringLiteral("Renamed"));
     }
 
     void storedPasswordIsShownHiddenAndNeverExposedWhileHidden()

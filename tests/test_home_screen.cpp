@@ -58,6 +58,49 @@ class HomeScreenTest : public QObject
     Q_OBJECT
 
 private slots:
+    // Tab reaches every card of a list longer than the window, each with its focus ring and scrolled into view whole;
+    // Enter on a card connects.
+    void cardsAreReachedAndConnectedByKeyboard()
+    {
+        QList<ConnectionProfile> profiles;
+        for (int i = 0; i < 12; ++i)
+            profiles << profile(QStringLiteral("Broker %1").arg(i, 2, 10, QLatin1Char('0')))
+                            .copyWith({.host = QStringLiteral("127.0.0.1"),
+                                       .port = test_broker::closedPort(),
+                                       .autoReconnect = false});
+        ScreenFixture ui(storing(profiles));
+        ui.window()->resize(800, 560);
+        QTRY_COMPARE(ui.items(QStringLiteral("connectionCard")).size() > 0, true);
+        QTest::qWait(300); // the cards' entrance
+        QQuickItem *list = ui.item(QStringLiteral("profileList"));
+
+        QSet<QString> focused;
+        QQuickItem *card = nullptr;
+        for (int i = 0; i < 120 && focused.size() < profiles.size(); ++i) {
+            // Keys come at a person's pace: the window draws a frame between two (the list makes cards as it scrolls).
+            QSignalSpy frame(ui.window(), &QQuickWindow::frameSwapped);
+            ui.key(Qt::Key_Tab);
+            frame.wait(200);
+            QQuickItem *item = ui.window()->activeFocusItem();
+            if (!item || item->objectName() != QLatin1String("connectionCard"))
+                continue;
+            card = item;
+            focused.insert(card->property("profileName").toString());
+            QVERIFY(ui.item(QStringLiteral("cardFocusRing"), card));
+            QTRY_VERIFY2(list->mapRectFromItem(card, card->boundingRect()).top() >= -0.5
+                             && list->mapRectFromItem(card, card->boundingRect()).bottom() <= list->height() + 0.5,
+                         qPrintable(card->property("profileName").toString()));
+        }
+        QVERIFY2(focused.size() == profiles.size(), qPrintable(QStringList(focused.values()).join(", ")));
+
+        const QString name = card->property("profileName").toString();
+        ui.key(Qt::Key_Return);
+        QVERIFY(ui.waitForScreen(QStringLiteral("workspaceScreen")));
+        QCOMPARE(ui.scope().activeProfile()->value()->name, name);
+        // The connect ends (refused) before the window goes.
+        QVERIFY(ui.waitForNotice(QStringLiteral("Connection error")).size() > 16);
+    }
+
     void emptyStateGivesWayToTheListOnceAProfileIsAdded()
     {
         ScreenFixture ui;

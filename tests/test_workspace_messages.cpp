@@ -378,6 +378,48 @@ private slots:
         QCOMPARE(textOf(text), QStringLiteral("alpha beta"));
     }
 
+    // Ctrl+Enter in the payload publishes what the bar or the card holds, as its button does, and types no new line.
+    // The bar's topic and payload keep their names above them once they hold text.
+    void ctrlEnterPublishesFromThePayload_data()
+    {
+        QTest::addColumn<bool>("panels");
+        QTest::addColumn<QString>("topicName");
+        QTest::addColumn<QString>("payloadName");
+        QTest::newRow("publish bar") << true << "publishTopicField" << "publishPayloadField";
+        QTest::newRow("publish card") << false << "publishCardTopicField" << "publishCardPayloadField";
+    }
+
+    void ctrlEnterPublishesFromThePayload()
+    {
+        QFETCH(bool, panels);
+        QFETCH(QString, topicName);
+        QFETCH(QString, payloadName);
+        const QString topic = test_broker::uniqueName(QStringLiteral("keys/"));
+        const ConnectionProfile profile = profileWith(QStringLiteral("Broker"), {}, test_broker::tcpPort());
+        WorkspaceFixture ui(
+            WorkspaceFixture::storing(profile, panels ? Settings::ViewMode::list : Settings::ViewMode::tree));
+        ui.connectFromHome(QStringLiteral("Broker"));
+        QTRY_VERIFY(ui.scope().connState()->connected());
+        if (panels) {
+            QVERIFY(ui.items(QStringLiteral("publishTopicLabel")).isEmpty());
+            QVERIFY(ui.items(QStringLiteral("publishPayloadFieldLabel")).isEmpty());
+        }
+        QQuickItem *payload = ui.item(payloadName);
+        ui.typeInto(ui.item(topicName), topic);
+        ui.typeInto(payload, QStringLiteral("p"));
+        if (panels) {
+            QCOMPARE(textOf(ui.item(QStringLiteral("publishTopicLabel"))), QStringLiteral("Topic"));
+            QCOMPARE(textOf(ui.item(QStringLiteral("publishPayloadFieldLabel"))), QStringLiteral("Payload"));
+        }
+        ui.key(Qt::Key_Return, Qt::ControlModifier);
+        QTRY_VERIFY(!ui.scope().messages()->value()->records->empty());
+        const auto record = ui.scope().messages()->value()->records->front();
+        QCOMPARE(record->topic, topic);
+        QCOMPARE(record->payload, QByteArray("p"));
+        QVERIFY(record->outgoing);
+        QCOMPARE(textOf(payload), QStringLiteral("p"));
+    }
+
     void beautifyKeepsMemberOrder_data()
     {
         QTest::addColumn<QString>("typed");

@@ -6,10 +6,14 @@ import QtQuick.Layouts
 import Torvik
 
 // The form in which a broker profile is created or changed. It works on a private copy: nothing is stored
-// until Save, which pops the screen once the profile is stored; going back discards every change.
+// until Save (or Ctrl+S), which pops the screen once the profile is stored; going back (or Escape) discards every
+// change, after asking when there is one.
 Page {
     id: screen
     objectName: "connectionEditScreen"
+    // The screen's name for assistive technology, as its bar shows it.
+    title: form.isNew ? App.texts.addConnection : App.texts.editConnection
+    Accessible.name: title
 
     // The stored profile to edit, when `editing`; otherwise the screen starts a new profile.
     property connectionProfile profile
@@ -39,6 +43,14 @@ Page {
         });
     }
 
+    // Pops the screen at once when nothing was changed; otherwise asks first.
+    function leave() {
+        if (form.hasUnsavedChanges())
+            discardDialog.ask();
+        else
+            StackView.view.pop();
+    }
+
     function save() {
         const texts = App.texts;
         const notices = App.notices;
@@ -49,6 +61,29 @@ Page {
             else if (result.saved && stack && stack.currentItem === screen)
                 stack.pop();
         });
+    }
+
+    // Keys that no field takes reach the screen, which holds the focus while it is on top.
+    StackView.onActivated: forceActiveFocus()
+    Keys.onEscapePressed: leave()
+    Shortcut {
+        sequences: [StandardKey.Save]
+        enabled: screen.StackView.status === StackView.Active && screen.loaded
+        onActivated: screen.save()
+    }
+
+    ConfirmDialog {
+        id: discardDialog
+        title: App.texts.confirm
+        text: App.texts.discardChangesQuestion
+        confirmText: App.texts.discardChanges
+        cancelText: App.texts.keepEditing
+        destructive: true
+        onAnswered: function (confirmed) {
+            const stack = screen.StackView.view;
+            if (confirmed && stack && stack.currentItem === screen)
+                stack.pop();
+        }
     }
 
     BusyIndicator {
@@ -62,8 +97,8 @@ Page {
         visible: screen.loaded
         backVisible: true
         titleName: "editorTitle"
-        title: form.isNew ? App.texts.addConnection : App.texts.editConnection
-        onBack: screen.StackView.view.pop()
+        title: screen.title
+        onBack: screen.leave()
         IconButton {
             objectName: "saveAction"
             glyph: "save"
@@ -219,7 +254,7 @@ Page {
                     onTextEdited: form.newTopic = text
                     onAccepted: form.addSubscription()
                 }
-                ComboBox {
+                DropDown {
                     objectName: "newQosChoice"
                     model: [App.texts.qos0, App.texts.qos1, App.texts.qos2]
                     currentIndex: form.newQos
@@ -233,9 +268,13 @@ Page {
                     onClicked: form.addSubscription()
                 }
             }
-            Label {
+            // An alert, as the fields' errors are.
+            Text {
                 objectName: "topicFieldError"
                 Layout.fillWidth: true
+                Accessible.role: Accessible.AlertMessage
+                Accessible.name: text
+                font.family: App.style.uiFamily
                 text: form.topicError
                 visible: text.length > 0
                 wrapMode: Text.Wrap

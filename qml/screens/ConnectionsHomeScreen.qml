@@ -11,10 +11,16 @@ import Torvik
 Page {
     id: screen
     objectName: "connectionsHomeScreen"
+    // The screen's name for assistive technology, as its bar shows it.
+    title: App.texts.appTitle
+    Accessible.name: title
 
     background: Rectangle {
         color: App.colors.background
     }
+
+    // The screen takes the keyboard whenever it comes back on top, so Tab starts from it again.
+    StackView.onActivated: forceActiveFocus()
 
     // Boxes repaired during this start are reported once, when the home screen first appears.
     Component.onCompleted: {
@@ -159,6 +165,7 @@ Page {
 
                     delegate: AnimatedIn {
                         id: entry
+                        required property int index
                         required property string profileId
                         required property string name
                         required property var tags
@@ -182,6 +189,11 @@ Page {
                             onConnect: screen.connectAndOpen(entry.profileId)
                             onEdit: screen.openEditor(entry.profile)
                             onRemove: screen.confirmDelete(entry.profile)
+                            // A card reached by the keyboard is scrolled into view whole.
+                            onActiveFocusChanged: {
+                                if (activeFocus)
+                                    list.positionViewAtIndex(entry.index, ListView.Contain);
+                            }
                         }
                     }
                 }
@@ -278,20 +290,32 @@ Page {
                     size: 14
                     color: App.colors.primary
                 }
-                Label {
+                // The site's address as a link: reached by Tab, opened by a click, Enter or Space.
+                AbstractButton {
                     id: link
                     objectName: "webSiteLink"
                     text: WebSite.address
-                    font.pixelSize: App.style.bodySmall
-                    font.underline: true
-                    color: App.colors.primary
+                    focusPolicy: Qt.StrongFocus
                     Accessible.role: Accessible.Link
                     Accessible.name: text
                     Accessible.onPressAction: WebSite.open()
-                    MouseArea {
-                        anchors.fill: parent
+                    onClicked: WebSite.open()
+                    Keys.onReturnPressed: WebSite.open()
+                    Keys.onEnterPressed: WebSite.open()
+                    HoverHandler {
                         cursorShape: Qt.PointingHandCursor
-                        onClicked: WebSite.open()
+                    }
+                    contentItem: Label {
+                        text: link.text
+                        font.pixelSize: App.style.bodySmall
+                        font.underline: true
+                        color: App.colors.primary
+                    }
+                    background: Rectangle {
+                        color: "transparent"
+                        radius: 2
+                        border.width: link.visualFocus ? 1 : 0
+                        border.color: App.colors.primary
                     }
                 }
             }

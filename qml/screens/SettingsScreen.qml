@@ -5,10 +5,13 @@ import Qt5Compat.GraphicalEffects
 import Torvik
 
 // The user preferences. Every control writes its holder at once and everything that watches the holder
-// follows; there is no save step. Left through the back button.
+// follows; there is no save step. Left through the back button or Escape.
 Page {
     id: screen
     objectName: "settingsScreen"
+    // The screen's name for assistive technology, as its bar shows it.
+    title: App.texts.settings
+    Accessible.name: title
 
     // The flash colour choices in the enumeration's order (its values are these indexes), with the
     // message keys of their names.
@@ -18,6 +21,10 @@ Page {
     background: Rectangle {
         color: App.colors.background
     }
+
+    // Keys that no control takes reach the screen, which holds the focus while it is on top.
+    StackView.onActivated: forceActiveFocus()
+    Keys.onEscapePressed: StackView.view.pop()
 
     header: AppBar {
         backVisible: true
@@ -232,7 +239,7 @@ Page {
             id: choiceTitle
             Layout.fillWidth: true
         }
-        ComboBox {
+        DropDown {
             objectName: choiceRow.objectName + "Box"
             Layout.preferredWidth: 200
             model: choiceRow.choices

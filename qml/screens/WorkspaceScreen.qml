@@ -10,6 +10,9 @@ import Torvik
 Page {
     id: screen
     objectName: "workspaceScreen"
+    // The screen's name for assistive technology, as its bar shows it.
+    title: profile ? profile.name : App.texts.appTitle
+    Accessible.name: title
 
     readonly property var profile: App.activeProfile.value
     readonly property var connState: App.connState.value
@@ -59,7 +62,7 @@ Page {
         startMargin: 8
         rowSpacing: 0
         titleName: "workspaceTitle"
-        title: screen.profile ? screen.profile.name : App.texts.appTitle
+        title: screen.title
         titleFills: false
         titleMaxWidth: 280
         leading: [
@@ -73,9 +76,13 @@ Page {
             Item {
                 implicitWidth: 8
             },
-            // While the link is being restored the state is also said in words.
-            Label {
+            // While the link is being restored the state is also said in words, as an alert (a Text: a Label would
+            // turn back into static text for assistive technology).
+            Text {
                 objectName: "connStateLabel"
+                Accessible.role: Accessible.AlertMessage
+                Accessible.name: text
+                font.family: App.style.uiFamily
                 visible: screen.connState === ConnState.MqttConnState.reconnecting
                 text: App.connState.description
                 color: App.colors.onPrimary

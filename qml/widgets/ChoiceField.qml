@@ -18,7 +18,7 @@ ColumnLayout {
         font.pixelSize: App.style.bodySmall
         color: App.colors.onSurfaceVariant
     }
-    ComboBox {
+    DropDown {
         objectName: choiceField.objectName + "Box"
         Layout.fillWidth: true
         model: choiceField.choices

@@ -25,6 +25,8 @@ Dialog {
     parent: Overlay.overlay
     anchors.centerIn: parent
     modal: true
+    // The dialog takes the keyboard while it is open, so Escape closes it and Tab stays among its buttons.
+    focus: true
     closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
     width: Math.min(400, parent ? parent.width - 48 : 400)
 
@@ -63,4 +65,6 @@ Dialog {
     }
 
     onClosed: answered(confirmed)
+    // Assistive technology names the dialog by its title.
+    Component.onCompleted: contentItem.parent.Accessible.name = Qt.binding(() => dialog.title)
 }

@@ -5,7 +5,8 @@ import Qt5Compat.GraphicalEffects
 import Torvik
 
 // One saved profile on the home screen: avatar, name, address and tags, with edit, delete and connect buttons;
-// a click on the card connects too.
+// a click on the card connects too, and so do Enter and Space while the card has the keyboard focus, which a ring
+// shows.
 ItemDelegate {
     id: card
     property string profileName
@@ -19,9 +20,19 @@ ItemDelegate {
 
     objectName: "connectionCard"
     hoverEnabled: true
+    focusPolicy: Qt.StrongFocus
     padding: 12
     Accessible.name: profileName
     onClicked: connect()
+    Keys.onReturnPressed: event => connectByKey(event)
+    Keys.onEnterPressed: event => connectByKey(event)
+
+    // Enter connects while the card itself has the focus, not while one of its buttons has it.
+    function connectByKey(event) {
+        event.accepted = activeFocus;
+        if (activeFocus)
+            connect();
+    }
 
     background: Rectangle {
         radius: 12
@@ -31,6 +42,15 @@ ItemDelegate {
             radius: parent.radius
             color: Qt.rgba(App.colors.primary.r, App.colors.primary.g, App.colors.primary.b, 0.18)
             visible: card.hovered
+        }
+        Rectangle {
+            objectName: "cardFocusRing"
+            anchors.fill: parent
+            radius: parent.radius
+            color: "transparent"
+            border.width: 2
+            border.color: App.colors.primary
+            visible: card.visualFocus
         }
     }
 

@@ -60,12 +60,17 @@ ColumnLayout {
             onClicked: formField.obscured = !formField.obscured
         }
     }
-    Label {
+    // A Text, not a Label: a Label would turn back into static text for assistive technology, and an error is
+    // an alert.
+    Text {
         objectName: formField.fieldName + "Error"
         Layout.fillWidth: true
+        Accessible.role: Accessible.AlertMessage
+        Accessible.name: text
         visible: formField.error.length > 0
         text: formField.error
         wrapMode: Text.Wrap
+        font.family: App.style.uiFamily
         font.pixelSize: App.style.bodySmall
         color: App.colors.error
     }

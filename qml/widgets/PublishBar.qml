@@ -4,7 +4,8 @@ import QtQuick.Layouts
 import Torvik
 
 // The publish strip under the message panels: topic, QoS, retain and JSON re-format on the first row, the
-// payload and the Publish button (enabled only while connected) on the second.
+// payload and the Publish button (enabled only while connected) on the second. Ctrl+Enter in the payload publishes
+// as the button does.
 Pane {
     id: bar
     objectName: "publishBar"
@@ -32,8 +33,13 @@ Pane {
                 Layout.fillWidth: true
                 placeholderText: App.texts.topic
                 Accessible.name: App.texts.topic
+                FloatingLabel {
+                    objectName: "publishTopicLabel"
+                    field: topicField
+                    text: App.texts.topic
+                }
             }
-            ComboBox {
+            DropDown {
                 objectName: "publishQosCombo"
                 model: [App.texts.qos0, App.texts.qos1, App.texts.qos2]
                 currentIndex: bar.qos
@@ -71,6 +77,7 @@ Pane {
                 id: payloadField
                 fieldName: "publishPayloadField"
                 placeholderText: App.texts.payload
+                onSubmitted: action.publish(topicField.text, payloadField.text, bar.qos, bar.retain)
             }
             FilledButton {
                 objectName: "publishButton"

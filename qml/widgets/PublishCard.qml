@@ -45,6 +45,8 @@ Rectangle {
             objectName: "publishCardHeader"
             glyph: "publish"
             title: App.texts.publish
+            // Apart from the Publish button's name.
+            accessibleName: App.texts.publishCard
         }
 
         CollapsibleBody {
@@ -85,6 +87,7 @@ Rectangle {
                 minLines: 8
                 maxLines: 20
                 radius: 8
+                onSubmitted: action.publish(topicField.text, payloadField.text, card.qos, card.retain)
             }
             RowLayout {
                 spacing: 8
@@ -92,7 +95,7 @@ Rectangle {
                     text: App.texts.qosPrefix
                     color: App.colors.onSurface
                 }
-                ComboBox {
+                DropDown {
                     objectName: "publishCardQosCombo"
                     model: ["0", "1", "2"]
                     currentIndex: card.qos

@@ -6,7 +6,8 @@ import Torvik
 
 // A single-choice segmented control in the look the messages toolbar and the publish card share: labels of
 // size 12, segments at least 64 × 34, the chosen one filled in the primary colour, no check mark.
-// `options`: [{text, value, glyph (optional)}]; `chosen` reports the user's choice.
+// `options`: [{text, value, glyph (optional)}]; `chosen` reports the user's choice. The segments are radio buttons
+// of one group for assistive technology, the chosen one checked.
 Row {
     id: control
     property var options: []
@@ -20,14 +21,15 @@ Row {
 
     Repeater {
         model: control.options
-        AbstractButton {
+        RadioButton {
             id: segment
             required property var modelData
             required property int index
             readonly property bool selected: modelData.value === control.current
 
             objectName: control.objectName + "_" + index
-            checkable: true
+            // `current` alone decides which segment is checked.
+            autoExclusive: false
             checked: selected
             focusPolicy: Qt.StrongFocus
             leftPadding: 14
@@ -37,15 +39,13 @@ Row {
             implicitWidth: Math.max(64, implicitContentWidth + leftPadding + rightPadding)
             implicitHeight: Math.max(34, implicitContentHeight + topPadding + bottomPadding)
             text: modelData.text
-            Accessible.role: Accessible.RadioButton
             Accessible.name: modelData.text
-            Accessible.checkable: true
-            Accessible.checked: selected
             onClicked: {
                 checked = Qt.binding(() => selected);
                 control.chosen(modelData.value);
             }
 
+            indicator: null
             background: Rectangle {
                 radius: 4
                 color: segment.selected ? App.colors.primary : segment.hovered ? App.colors.surfaceContainerHigh

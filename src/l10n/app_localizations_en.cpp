@@ -108,6 +108,9 @@ constexpr std::pair<const char *, const char *> kEnglishTexts[] = {
     {"showPassword", "Show password"},
     {"hidePassword", "Hide password"},
     {"back", "Back"},
+    {"discardChangesQuestion", "Discard changes?"},
+    {"discardChanges", "Discard"},
+    {"keepEditing", "Keep editing"},
     // Workspace
     {"disconnect", "Disconnect"},
     {"clearMessages", "Clear messages"},
@@ -148,6 +151,9 @@ constexpr std::pair<const char *, const char *> kEnglishTexts[] = {
     {"qosPrefix", "QoS "},
     {"exampleTopic", "example/topic"},
     {"publishFailed", "Publish failed"},
+    {"publishCard", "Publish card"},
+    {"expanded", "Expanded"},
+    {"collapsed", "Collapsed"},
     // Connection state in words, and the dismiss control of error notices
     {"stateConnected", "Connected"},
     {"stateConnecting", "Connecting…"},

@@ -108,6 +108,9 @@ constexpr std::pair<const char *, const char *> kRussianTexts[] = {
     {"showPassword", "Показать пароль"},
     {"hidePassword", "Скрыть пароль"},
     {"back", "Назад"},
+    {"discardChangesQuestion", "Отменить изменения?"},
+    {"discardChanges", "Отменить"},
+    {"keepEditing", "Продолжить редактирование"},
     // Workspace
     {"disconnect", "Отключиться"},
     {"clearMessages", "Очистить сообщения"},
@@ -148,6 +151,9 @@ constexpr std::pair<const char *, const char *> kRussianTexts[] = {
     {"qosPrefix", "QoS "},
     {"exampleTopic", "example/topic"},
     {"publishFailed", "Ошибка публикации"},
+    {"publishCard", "Карточка публикации"},
+    {"expanded", "Развёрнуто"},
+    {"collapsed", "Свёрнуто"},
     // Connection state in words, and the dismiss control of error notices
     {"stateConnected", "Подключено"},
     {"stateConnecting", "Подключение…"},

@@ -26,6 +26,7 @@
     X(willQos) X(willQosAtMostOnce) X(willQosAtLeastOnce) X(willQosExactlyOnce) X(willRetain) X(nameRequired) \
     X(hostRequired) X(portInvalid) X(keepAliveInvalid) X(reconnectDelayInvalid) X(topicFilterInvalid) \
     X(couldNotSave) X(couldNotReadPassword) X(showPassword) X(hidePassword) X(back) \
+    X(discardChangesQuestion) X(discardChanges) X(keepEditing) \
     /* Workspace */ \
     X(disconnect) X(clearMessages) \
     /* Settings screen */ \
@@ -34,7 +35,7 @@
     X(flashBackground) X(colorCyan) X(colorGreen) X(colorYellow) X(colorOrange) X(colorRed) X(colorPurple) \
     X(colorPink) X(colorWhite) X(rememberWindowPosition) X(rememberWindowSize) X(treeFontSize) X(about) \
     /* Publish controls */ \
-    X(topic) X(payload) X(publish) X(retain) X(qosPrefix) X(exampleTopic) X(publishFailed) \
+    X(topic) X(payload) X(publish) X(retain) X(qosPrefix) X(exampleTopic) X(publishFailed) X(publishCard) X(expanded) X(collapsed) \
     /* Connection state in words, and the dismiss control of error notices */ \
     X(stateConnected) X(stateConnecting) X(stateReconnecting) X(stateDisconnected) X(stateConnectFailed) X(dismiss) \
     /* Start-up failure window */ \

@@ -142,6 +142,18 @@ QCoro::QmlTask ConnectionForm::save()
     return store();
 }
 
+bool ConnectionForm::hasUnsavedChanges() const
+{
+    return m_loaded && values() != m_initial;
+}
+
+ConnectionForm::Values ConnectionForm::values() const
+{
+    return {m_name, m_host, m_port, m_clientId, m_username, m_password, m_keepAlive, m_reconnectDelay, m_wsPath,
+            m_willTopic, m_willPayload, m_protocol, m_cleanSession, m_autoReconnect, m_useTls, m_useWebsocket,
+            m_willQos, m_willRetain, *m_subscriptions};
+}
+
 bool ConnectionForm::validate()
 {
     Errors errors;
@@ -241,6 +253,8 @@ void ConnectionForm::setState(bool isNew, bool loaded)
 {
     m_isNew = isNew;
     m_loaded = loaded;
+    if (loaded)
+        m_initial = values();
     emit loadedChanged();
 }
 

@@ -103,6 +103,9 @@ public:
     // error}: saved true once stored; saved false and an empty error when a check failed (the fields' errors say
     // which); saved false and the error text when storing failed.
     Q_INVOKABLE QCoro::QmlTask save();
+    // True when a field, switch, drop-down or the subscription list differs from what the form was started on (the
+    // stored profile with its password as read, or the new profile), so leaving now would lose a change.
+    Q_INVOKABLE bool hasUnsavedChanges() const;
 
 signals:
     void connectionsChanged();
@@ -138,6 +141,19 @@ private:
         friend bool operator==(const Errors &, const Errors &) = default;
     };
 
+    // What the user can change, as the form holds it.
+    struct Values {
+        QString name, host, port, clientId, username, password, keepAlive, reconnectDelay, wsPath, willTopic,
+            willPayload;
+        MqttProtocol protocol = MqttProtocol::v311;
+        bool cleanSession = true, autoReconnect = true, useTls = false, useWebsocket = false;
+        int willQos = 0;
+        bool willRetain = false;
+        QList<Subscription> subscriptions;
+        friend bool operator==(const Values &, const Values &) = default;
+    };
+
+    [[nodiscard]] Values values() const;
     // Puts the profile's values into the fields; the password is empty and no field has an error.
     void load(const ConnectionProfile &profile);
     void setState(bool isNew, bool loaded);
@@ -171,4 +187,6 @@ private:
     QString m_newTopic;
     int m_newQos = 0;
     Errors m_errors;
+    // The values once the form was loaded: what `hasUnsavedChanges` compares with.
+    Values m_initial;
 };
