@@ -16,10 +16,10 @@
 #include "l10n/user_error.h"
 #include "services/secret_store.h"
 #include "services/storage_service.h"
+#include "utils/blocking_wait.h"
 #include "utils/build_info.h"
 
-#include <QApplication>
-#include "utils/blocking_wait.h"
+#include <QGuiApplication>
 #include <QIcon>
 #include <QLocale>
 #include <QQmlApplicationEngine>
@@ -86,7 +86,7 @@ int main(int argc, char *argv[])
         return 1;
     }
 
-    QApplication app(argc, argv);
+    QGuiApplication app(argc, argv);
     app.setOrganizationName(QStringLiteral("torvik"));
     app.setApplicationName(QStringLiteral("torvik-mqtt"));
     // The desktop entry's id: docks and task bars match the window to its entry and icon by it.
