@@ -2,6 +2,7 @@
 #include "app/app_scope.h"
 #include "app/command_line.h"
 #include "app/display_check.h"
+#include "app/session_bus_address.h"
 #include "app/single_instance.h"
 #include "app/system_color_scheme.h"
 #include "app/app_style.h"
@@ -86,6 +87,7 @@ int main(int argc, char *argv[])
         return 1;
     }
 
+    preventSessionBusAutolaunch();
     QGuiApplication app(argc, argv);
     app.setOrganizationName(QStringLiteral("torvik"));
     app.setApplicationName(QStringLiteral("torvik-mqtt"));
