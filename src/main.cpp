@@ -2,6 +2,7 @@
 #include "app/app_scope.h"
 #include "app/command_line.h"
 #include "app/display_check.h"
+#include "app/session_bus_address.h"
 #include "app/single_instance.h"
 #include "app/system_color_scheme.h"
 #include "app/app_style.h"
@@ -16,10 +17,10 @@
 #include "l10n/user_error.h"
 #include "services/secret_store.h"
 #include "services/storage_service.h"
+#include "utils/blocking_wait.h"
 #include "utils/build_info.h"
 
-#include <QApplication>
-#include "utils/blocking_wait.h"
+#include <QGuiApplication>
 #include <QIcon>
 #include <QLocale>
 #include <QQmlApplicationEngine>
@@ -86,7 +87,8 @@ int main(int argc, char *argv[])
         return 1;
     }
 
-    QApplication app(argc, argv);
+    preventSessionBusAutolaunch();
+    QGuiApplication app(argc, argv);
     app.setOrganizationName(QStringLiteral("torvik"));
     app.setApplicationName(QStringLiteral("torvik-mqtt"));
     // The desktop entry's id: docks and task bars match the window to its entry and icon by it.

@@ -16,6 +16,8 @@
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
+#include <QQmlComponent>
+#include <QQmlEngine>
 #include <QQmlExtensionPlugin>
 #include <QSignalSpy>
 #include <QTcpServer>
@@ -220,6 +222,27 @@ private slots:
         if (known)
             QCOMPARE(buildLine[0]->property("text").toString(), QStringLiteral("Built: 2025-03-07 09:05:02"));
         QCOMPARE(ui.item(QStringLiteral("webSiteLink"))->property("text").toString(), WebSite::address());
+    }
+
+    // The home screen's start reads none of the other screens' files: each is read when it is first opened. A
+    // component asked for in the background is ready at once only when the engine already holds its file.
+    void otherScreensAreReadWhenFirstOpened()
+    {
+        ScreenFixture ui;
+        QQmlEngine *engine = qmlEngine(ui.window());
+        QVERIFY(engine);
+        const auto held = [engine](const QString &file) {
+            const QQmlComponent component(engine, QUrl(QStringLiteral("qrc:/Torvik/") + file), QQmlComponent::Asynchronous);
+            return component.isReady();
+        };
+        QVERIFY(held(QStringLiteral("ConnectionsHomeScreen.qml")));
+        for (const QString &file : {QStringLiteral("ConnectionEditScreen.qml"), QStringLiteral("SettingsScreen.qml"),
+                                    QStringLiteral("WorkspaceScreen.qml")})
+            QVERIFY2(!held(file), qPrintable(file));
+
+        ui.click(QStringLiteral("settingsButton"));
+        QVERIFY(ui.waitForScreen(QStringLiteral("settingsScreen")));
+        QVERIFY(held(QStringLiteral("SettingsScreen.qml")));
     }
 
     void failedConnectShowsItsErrorOverTheOpenWorkspace()

@@ -1,6 +1,5 @@
 import QtQuick
 import QtQuick.Controls
-import Qt5Compat.GraphicalEffects
 
 // The breathing state dot: a filled circle whose glow swells and fades once every 1 400 ms while
 // `active`; an inactive dot has no glow, though its clock keeps running. `tip` says in words what the dot
@@ -35,12 +34,15 @@ Item {
         loops: Animation.Infinite
     }
 
-    RectangularGlow {
+    SoftGlow {
         anchors.centerIn: parent
-        readonly property real spread: 1 + 2 * root.strength
-        width: root.size + 2 * spread
+        // How far the glowing disc reaches beyond the dot.
+        readonly property real swell: 1 + 2 * root.strength
+        width: root.size + 2 * swell
         height: width
         cornerRadius: width / 2
+        // Small and always moving: fewer steps do.
+        layers: 12
         glowRadius: (10 + 10 * root.strength) / 2
         color: Qt.rgba(root.color.r, root.color.g, root.color.b, 0.7 * root.strength)
         visible: root.strength > 0

@@ -3,7 +3,6 @@ pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
-import Qt5Compat.GraphicalEffects
 import Torvik
 
 // The first screen: the saved broker profiles as cards in a centred panel, with add, edit, delete and
@@ -31,14 +30,14 @@ Page {
 
     // Opens the editor on a stored profile.
     function openEditor(profile: connectionProfile) {
-        StackView.view.push(editorPage, {
+        (StackView.view as NavigationStack).openScreen("ConnectionEditScreen.qml", {
             "profile": profile,
             "editing": true
         });
     }
 
     function openNewEditor() {
-        StackView.view.push(editorPage);
+        (StackView.view as NavigationStack).openScreen("ConnectionEditScreen.qml", {});
     }
 
     function confirmDelete(profile: connectionProfile) {
@@ -52,24 +51,11 @@ Page {
     function connectAndOpen(profileId) {
         const texts = App.texts;
         const notices = App.notices;
-        StackView.view.push(workspacePage);
+        (StackView.view as NavigationStack).openScreen("WorkspaceScreen.qml", {});
         App.connectionActions.connectToFromQml(profileId).then(function (error) {
             if (error)
                 notices.showError(texts.connectionError + ": " + error);
         });
-    }
-
-    Component {
-        id: editorPage
-        ConnectionEditScreen {}
-    }
-    Component {
-        id: settingsPage
-        SettingsScreen {}
-    }
-    Component {
-        id: workspacePage
-        WorkspaceScreen {}
     }
 
     ProfileListModel {
@@ -86,7 +72,7 @@ Page {
             glyph: "settings"
             tip: App.texts.settings
             iconColor: App.colors.onPrimary
-            onClicked: screen.StackView.view.push(settingsPage)
+            onClicked: (screen.StackView.view as NavigationStack).openScreen("SettingsScreen.qml", {})
         }
     }
 
@@ -95,7 +81,7 @@ Page {
         anchors.fill: parent
         anchors.margins: 16
 
-        RectangularGlow {
+        SoftGlow {
             anchors.fill: panel
             glowRadius: 12
             spread: 0.05

@@ -1,7 +1,6 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
-import Qt5Compat.GraphicalEffects
 import Torvik
 
 // The user preferences. Every control writes its holder at once and everything that watches the holder
@@ -301,9 +300,11 @@ Page {
         hoverEnabled: true
 
         background: Item {
-            RectangularGlow {
+            SoftGlow {
                 anchors.fill: parent
                 glowRadius: 5
+                // Strong and still: finer steps keep its fall-off smooth.
+                layers: 24
                 cornerRadius: width / 2 + glowRadius
                 color: Qt.rgba(dot.swatch.r, dot.swatch.g, dot.swatch.b, 0.6 * dot.swatch.a)
                 opacity: dot.selected ? 1 : 0

@@ -47,11 +47,6 @@ Page {
         color: App.colors.background
     }
 
-    Component {
-        id: settingsPage
-        SettingsScreen {}
-    }
-
     Shortcut {
         sequences: [StandardKey.Find]
         onActivated: search.focusField()
@@ -133,7 +128,7 @@ Page {
             glyph: "settings"
             tip: App.texts.settings
             iconColor: App.colors.onPrimary
-            onClicked: screen.StackView.view.push(settingsPage)
+            onClicked: (screen.StackView.view as NavigationStack).openScreen("SettingsScreen.qml", {})
         }
     }
 

@@ -1,7 +1,6 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
-import Qt5Compat.GraphicalEffects
 import Torvik
 
 // One saved profile on the home screen: avatar, name, address and tags, with edit, delete and connect buttons;
@@ -60,7 +59,7 @@ ItemDelegate {
             Layout.alignment: Qt.AlignVCenter
             implicitWidth: 48
             implicitHeight: 48
-            RectangularGlow {
+            SoftGlow {
                 anchors.fill: avatar
                 glowRadius: 6
                 cornerRadius: 24 + glowRadius

@@ -3,7 +3,6 @@ pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
-import Qt5Compat.GraphicalEffects
 import Torvik
 
 // The panel view: the display toolbar and the stored messages of the topics the search lets through as cards, newest
@@ -151,7 +150,7 @@ Item {
         Accessible.role: Accessible.ListItem
         Accessible.name: topic + ", " + timeText + ", " + App.texts.plural(App.texts.bytes, payloadSize)
 
-        RectangularGlow {
+        SoftGlow {
             anchors.fill: card
             visible: panel.outgoing
             glowRadius: 6

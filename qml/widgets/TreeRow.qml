@@ -1,7 +1,6 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
-import Qt5Compat.GraphicalEffects
 import Torvik
 
 // One topic row: indent, chevron, name with counts, preview, markers; flashes when its newest time changes to
@@ -96,8 +95,10 @@ ItemDelegate {
                 implicitHeight: nameLine.implicitHeight + 4
                 readonly property real v: treeRow.flash > 0.02 ? treeRow.flash : 0
 
-                RectangularGlow {
+                SoftGlow {
                     anchors.fill: decoration
+                    // Seen only while a flash fades, on many rows at once: coarser steps do.
+                    layers: 8
                     visible: parent.v > 0 && treeRow.glowStrength > 0
                     glowRadius: 10 * treeRow.glowStrength * parent.v / 2
                     spread: treeRow.glowStrength * 0.5 * parent.v
