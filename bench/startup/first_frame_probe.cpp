@@ -1,0 +1,111 @@
+// First-frame probe, preloaded (LD_PRELOAD) into a Qt Quick process by bench_startup, the same way into the
+// program and into the floor, so that neither carries code of its own for the measurement.
+// On the first frame any Qt Quick window swaps it writes to standard error
+//   first-frame-probe frame mono_ns=<CLOCK_MONOTONIC> cpu_ns=<CLOCK_PROCESS_CPUTIME_ID> api=<graphics API>
+// and, FIRST_FRAME_PROBE_IDLE_MS (default 2000) later,
+//   first-frame-probe idle rss_kib=<VmRSS> cpu_ns=<process CPU time> frames=<frames swapped meanwhile>
+// and ends the process at once. The process CPU time counts every thread since exec.
+#include <QCoreApplication>
+#include <QFile>
+#include <QQuickWindow>
+#include <QRegularExpression>
+#include <QTimer>
+#include <QtGlobal>
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <unistd.h>
+
+namespace {
+
+qint64 nowNs(clockid_t clock)
+{
+    timespec ts{};
+    clock_gettime(clock, &ts);
+    return qint64(ts.tv_sec) * 1000000000 + ts.tv_nsec;
+}
+
+qint64 residentKiB()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    const auto match = QRegularExpression(QStringLiteral("VmRSS:\\s+(\\d+) kB")).match(QString::fromLatin1(status.readAll()));
+    return match.hasMatch() ? match.captured(1).toLongLong() : -1;
+}
+
+const char *apiName(QSGRendererInterface::GraphicsApi api)
+{
+    switch (api) {
+    case QSGRendererInterface::Software:
+        return "software";
+    case QSGRendererInterface::OpenGL:
+        return "opengl";
+    default:
+        return "other";
+    }
+}
+
+// Watches every window shown in the process and reports the first frame one of them swaps.
+class Probe : public QObject
+{
+public:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Show)
+            if (auto *window = qobject_cast<QQuickWindow *>(watched); window && !m_windows.contains(window)) {
+                m_windows.append(window);
+                // The threaded render loop swaps on its own thread: the clocks are read right there.
+                connect(window, &QQuickWindow::frameSwapped, this, [this, window] { frameSwapped(window); },
+                    Qt::DirectConnection);
+            }
+        return false;
+    }
+
+private:
+    void frameSwapped(QQuickWindow *window)
+    {
+        if (m_frames.fetch_add(1) != 0)
+            return;
+        const qint64 mono = nowNs(CLOCK_MONOTONIC);
+        const qint64 cpu = nowNs(CLOCK_PROCESS_CPUTIME_ID);
+        std::fprintf(stderr, "first-frame-probe frame mono_ns=%lld cpu_ns=%lld api=%s\n", qlonglong(mono),
+            qlonglong(cpu), apiName(window->rendererInterface()->graphicsApi()));
+        std::fflush(stderr);
+        QMetaObject::invokeMethod(this, [this] { QTimer::singleShot(idleMs(), this, [this] { reportIdle(); }); },
+            Qt::QueuedConnection);
+    }
+
+    void reportIdle()
+    {
+        std::fprintf(stderr, "first-frame-probe idle rss_kib=%lld cpu_ns=%lld frames=%d\n", qlonglong(residentKiB()),
+            qlonglong(nowNs(CLOCK_PROCESS_CPUTIME_ID)), m_frames.load() - 1);
+        std::fflush(stderr);
+        _exit(0);
+    }
+
+    static int idleMs()
+    {
+        bool ok = false;
+        const int ms = qEnvironmentVariableIntValue("FIRST_FRAME_PROBE_IDLE_MS", &ok);
+        return ok ? ms : 2000;
+    }
+
+    QList<QQuickWindow *> m_windows;
+    std::atomic<int> m_frames{0};
+};
+
+void installProbe()
+{
+    QCoreApplication::instance()->installEventFilter(new Probe);
+}
+
+// Processes the program starts (a bus launcher, say) run without the probe.
+struct ForgetPreload {
+    ForgetPreload() { unsetenv("LD_PRELOAD"); }
+} forgetPreload;
+
+} // namespace
+
+Q_COREAPP_STARTUP_FUNCTION(installProbe)
