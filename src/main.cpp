@@ -9,6 +9,7 @@
 #include "app/theme_colors.h"
 #include "app/toolkit_translations.h"
 #include "app/window_frame_fitter.h"
+#include "app/window_frame_pacer.h"
 #include "app/window_options.h"
 #include "app/window_placement.h"
 #include "app/window_state_watcher.h"
@@ -143,6 +144,8 @@ int main(int argc, char *argv[])
         return 1;
     }
     instance.setWindow(window);
+    // Arrivals are applied at the window's next frame.
+    scope.messages()->setFramePacer(new WindowFramePacer(*window, window));
     WindowFrameFitter *fitter = prepareWindow(*window, options);
     // Watching from before the window is shown, so that its placement is not taken for a user's move.
     WindowStateWatcher watcher(*window, storage, *scope.saveWindowPos(), *scope.saveWindowSize(), true);

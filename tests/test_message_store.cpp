@@ -1,5 +1,6 @@
 #include "providers/messages_notifier.h"
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QRandomGenerator>
 #include <QSet>
@@ -24,6 +25,15 @@ MqttMessageBatch messages(const QString &topic, int count, int first = 0)
     return batch;
 }
 
+// One message on each of `count` new topics, flood/0 first.
+MqttMessageBatch newTopics(int count)
+{
+    MqttMessageBatch batch;
+    for (int i = 0; i < count; ++i)
+        batch.append(record(QStringLiteral("flood/%1").arg(i), "x"));
+    return batch;
+}
+
 MqttMessageBatch removal(const QString &topic)
 {
     return {record(topic, {})};
@@ -37,6 +47,15 @@ QStringList topicsOf(const TopicMap &map)
     return topics;
 }
 
+// Every topic of newTopics(count) is held, none lost, none reordered.
+void checkWholeFlood(const MessagesState &state, int count)
+{
+    const QString last = QStringLiteral("flood/%1").arg(count - 1);
+    QCOMPARE(qsizetype(state.byTopic->size()), qsizetype(count));
+    QCOMPARE(state.records->front()->topic, last);
+    QCOMPARE(topicsOf(*state.byTopic).constLast(), last);
+}
+
 } // namespace
 
 // Stands in for the MQTT service's message stream.
@@ -45,6 +64,24 @@ class FakeMessageSource : public QObject
     Q_OBJECT
 signals:
     void messagesReceived(const MqttMessageBatch &batch);
+};
+
+// Stands in for a window's frames: counts the frames asked for; the test starts each frame.
+class FakeFramePacer : public FramePacer
+{
+public:
+    void requestFrame() override { ++requests; }
+    void frame() { emit frameStarting(); }
+
+    int requests = 0;
+};
+
+// A store fed by a fake source that applies arrivals at the frames of a fake pacer.
+struct PacedStore {
+    FakeMessageSource source;
+    MessagesNotifier store{&source};
+    FakeFramePacer pacer;
+    PacedStore() { store.setFramePacer(&pacer); }
 };
 
 class TestMessageStore : public QObject
@@ -62,6 +99,9 @@ private slots:
     void clearDropsScheduledRecords();
     void atMostOneSnapshotPer100ms();
     void aFloodOfNewTopicsIsAppliedInSteps();
+    void arrivalsAreAppliedAtTheNextFrame();
+    void aFloodTakesOneStepPerFrame();
+    void withoutFramesArrivalsWaitAtMost100ms();
     void payloadBytesAreCapped();
 };
 
@@ -287,9 +327,7 @@ void TestMessageStore::aFloodOfNewTopicsIsAppliedInSteps()
     FakeMessageSource source;
     MessagesNotifier store(&source);
     const int count = 200000;
-    MqttMessageBatch batch;
-    for (int i = 0; i < count; ++i)
-        batch.append(record(QStringLiteral("flood/%1").arg(i), "x"));
+    const MqttMessageBatch batch = newTopics(count);
     int snapshots = 0;
     int ticksBetween = 0;
     connect(&store, &MessagesNotifier::changed, this, [&] { ++snapshots; });
@@ -305,8 +343,82 @@ void TestMessageStore::aFloodOfNewTopicsIsAppliedInSteps()
     QTRY_COMPARE_WITH_TIMEOUT(qsizetype(store.value()->byTopic->size()), qsizetype(count), 60000);
     QVERIFY2(snapshots > 1, "applied in one step");
     QVERIFY(ticksBetween > 0);
-    QCOMPARE(store.value()->records->front()->topic, QStringLiteral("flood/%1").arg(count - 1));
-    QCOMPARE(topicsOf(*store.value()->byTopic).constLast(), QStringLiteral("flood/%1").arg(count - 1));
+    checkWholeFlood(*store.value(), count);
+}
+
+// Arrivals wait for the window's next frame: however many come before it, one frame is asked for and one snapshot
+// made in it; a frame with nothing new changes nothing, and the next arrival asks again.
+void TestMessageStore::arrivalsAreAppliedAtTheNextFrame()
+{
+    PacedStore paced;
+    auto &[source, store, pacer] = paced;
+    QSignalSpy changed(&store, &MessagesNotifier::changed);
+
+    emit source.messagesReceived(messages("a", 2));
+    emit source.messagesReceived(messages("b", 1));
+    QCOMPARE(pacer.requests, 1);
+    QCOMPARE(changed.size(), 0);
+    pacer.frame();
+    QCOMPARE(changed.size(), 1);
+    QCOMPARE(topicsOf(*store.value()->byTopic), (QStringList{"a", "b"}));
+    QCOMPARE(store.value()->records->size(), size_t(3));
+
+    pacer.frame();
+    QCOMPARE(changed.size(), 1);
+    emit source.messagesReceived(messages("c", 1));
+    QCOMPARE(pacer.requests, 2);
+    pacer.frame();
+    QCOMPARE(changed.size(), 2);
+    QCOMPARE(store.value()->records->front()->topic, QStringLiteral("c"));
+}
+
+// A flood larger than a frame's step takes one step a frame and asks for the next frame; nothing is applied between
+// frames, and nothing is lost or reordered.
+void TestMessageStore::aFloodTakesOneStepPerFrame()
+{
+    PacedStore paced;
+    auto &[source, store, pacer] = paced;
+    QSignalSpy changed(&store, &MessagesNotifier::changed);
+    const int count = 200000;
+    const MqttMessageBatch batch = newTopics(count);
+
+    emit source.messagesReceived(batch);
+    int frames = 0;
+    while (qsizetype(store.value()->byTopic->size()) < count && frames < count) {
+        pacer.frame();
+        ++frames;
+        QCOMPARE(changed.size(), frames);
+        QCoreApplication::processEvents();
+        QCOMPARE(changed.size(), frames);
+        if (qsizetype(store.value()->byTopic->size()) < count)
+            QCOMPARE(pacer.requests, frames + 1);
+    }
+    QVERIFY2(frames > 1, "applied in one frame");
+    checkWholeFlood(*store.value(), count);
+}
+
+// A window that draws nothing (minimised, hidden) still gets its arrivals applied 100 ms after they came, and a flood
+// is then applied in steps one right after another.
+void TestMessageStore::withoutFramesArrivalsWaitAtMost100ms()
+{
+    PacedStore paced;
+    auto &[source, store, pacer] = paced;
+    QElapsedTimer clock;
+    qint64 firstSnapshotMs = -1;
+    connect(&store, &MessagesNotifier::changed, this, [&] {
+        if (firstSnapshotMs < 0)
+            firstSnapshotMs = clock.elapsed();
+    });
+    const int count = 200000;
+    const MqttMessageBatch batch = newTopics(count);
+
+    clock.start();
+    emit source.messagesReceived(batch);
+    QTRY_COMPARE_WITH_TIMEOUT(qsizetype(store.value()->byTopic->size()), qsizetype(count), 60000);
+    checkWholeFlood(*store.value(), count);
+    QVERIFY2(firstSnapshotMs >= MessagesNotifier::flushIntervalMs,
+             qPrintable(QStringLiteral("first snapshot after %1 ms").arg(firstSnapshotMs)));
+    QCOMPARE(pacer.requests, 1);
 }
 
 // Bytes of the records the queue or a list holds, each record once.

@@ -34,6 +34,15 @@ MessagesNotifier::MessagesNotifier(QObject *parent)
     connect(&m_continueTimer, &QTimer::timeout, this, &MessagesNotifier::flushStep);
 }
 
+void MessagesNotifier::setFramePacer(FramePacer *pacer)
+{
+    if (m_pacer)
+        disconnect(m_pacer, nullptr, this, nullptr);
+    m_pacer = pacer;
+    if (pacer)
+        connect(pacer, &FramePacer::frameStarting, this, &MessagesNotifier::frameStarting);
+}
+
 void MessagesNotifier::onMessage(const MqttMessageRecordPtr &record)
 {
     m_pending.push_back(record);
@@ -57,8 +66,11 @@ void MessagesNotifier::scheduleFlush()
     // the timer's, so that a backlog of many smaller records does not hold the window.
     if (m_pendingBytes >= kApplyAtOnceBytes)
         flushStep();
-    else if (!m_flushTimer.isActive())
+    else if (!m_flushTimer.isActive()) {
         m_flushTimer.start();
+        if (m_pacer)
+            m_pacer->requestFrame();
+    }
 }
 
 void MessagesNotifier::flush()
@@ -73,7 +85,15 @@ void MessagesNotifier::flushStep()
     applyPending(kStepBudget.count());
 }
 
-void MessagesNotifier::applyPending(qint64 budgetMs)
+// A frame, asked for or not: what came since the last step is applied in it, in a step short enough to leave the
+// frame its time. The rest waits for the next frame, so that a flood never takes more than one step a frame.
+void MessagesNotifier::frameStarting()
+{
+    if (!m_pending.empty())
+        applyPending(kFrameStepBudget.count(), Rest::nextFrame);
+}
+
+void MessagesNotifier::applyPending(qint64 budgetMs, Rest rest)
 {
     m_flushTimer.stop();
     m_continueTimer.stop();
@@ -82,8 +102,12 @@ void MessagesNotifier::applyPending(qint64 budgetMs)
 
     FlushChanges changes{++m_flushSerial};
     takePending(budgetMs, changes);
-    if (!m_pending.empty())
+    if (!m_pending.empty() && rest == Rest::nextFrame && m_pacer) {
+        m_flushTimer.start();
+        m_pacer->requestFrame();
+    } else if (!m_pending.empty()) {
         m_continueTimer.start();
+    }
     enforceBounds(changes);
     publishChanges(std::move(changes));
 }

@@ -1,10 +1,12 @@
 #pragma once
 
+#include "providers/frame_pacer.h"
 #include "providers/messages_state.h"
 #include "services/mqtt_message_record.h"
 
 #include <QHash>
 #include <QObject>
+#include <QPointer>
 #include <QStringList>
 #include <QTimer>
 #include <chrono>
@@ -13,7 +15,8 @@
 #include <optional>
 #include <vector>
 
-// The message store: keeps every record the session delivers, applies arrivals in batches at most every 100 ms, bounds
+// The message store: keeps every record the session delivers, applies arrivals in batches at the next frame of the
+// window that shows them (at most one batch a frame) and at most 100 ms after they came when no frame comes, bounds
 // memory (200 records per topic, 5000 overall, 512 MiB of payload), treats an empty payload as the removal of its
 // topic, and publishes a new MessagesState snapshot after every change. Huge payloads are applied as they come, and a
 // flush leaves room under the payload bound for one more as large as its largest: the next one is made before the
@@ -45,6 +48,10 @@ public:
         connect(source, &Source::messagesReceived, this, &MessagesNotifier::onMessages);
     }
 
+    // Applies arrivals when `pacer` starts its next frame, and still within flushIntervalMs when it starts none. Without
+    // a pacer (or once it is gone) arrivals wait for flushIntervalMs.
+    void setFramePacer(FramePacer *pacer);
+
     [[nodiscard]] std::shared_ptr<const MessagesState> value() const { return m_state; }
     [[nodiscard]] qint64 revision() const { return m_state->revision; }
     [[nodiscard]] bool isEmpty() const { return m_state->records->empty(); }
@@ -58,7 +65,7 @@ public:
     // Removes `topics` (what topicsUnder(path) returned) and keeps the parent of `path` visible.
     Q_INVOKABLE void deleteSubtree(const QString &path, const QStringList &topics);
 
-    // Applies every pending record now (tests and benchmarks; the timers apply them in bounded steps).
+    // Applies every pending record now (tests and benchmarks; frames and the timers apply them in bounded steps).
     void flush();
 
 public slots:
@@ -73,6 +80,9 @@ signals:
 private:
     // The longest one timed step spends applying records.
     static constexpr std::chrono::milliseconds kStepBudget{10};
+    // The longest a step inside a frame spends applying records: the views' own work on the changes follows in the
+    // same frame.
+    static constexpr std::chrono::milliseconds kFrameStepBudget{4};
     // Pending payload bytes from which records are applied without waiting for the timer.
     static constexpr qint64 kApplyAtOnceBytes = qint64(64) << 20;
 
@@ -91,10 +101,14 @@ private:
         qint64 largest = 0;
     };
 
+    // Where the records a step leaves pending go on: in a step right after, or in the next frame.
+    enum class Rest { nextStep, nextFrame };
+
     void scheduleFlush();
     void flushStep();
+    void frameStarting();
     // Applies pending records, all of them when `budgetMs` is negative, else until that many milliseconds passed.
-    void applyPending(qint64 budgetMs);
+    void applyPending(qint64 budgetMs, Rest rest = Rest::nextStep);
     // Takes pending records into the queue and the topics' lists, oldest first, within the budget.
     void takePending(qint64 budgetMs, FlushChanges &changes);
     // An empty payload: the topic and its list go.
@@ -123,6 +137,8 @@ private:
     qint64 m_listBytes = 0;
     qint64 m_queueBytes = 0;
     bool m_toldEmpty = true;
+    QPointer<FramePacer> m_pacer;
+    // The bound on the wait for a frame, and the only flush without a pacer.
     QTimer m_flushTimer;
     // Runs the next step at once while records are still pending after a step.
     QTimer m_continueTimer;
