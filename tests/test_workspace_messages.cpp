@@ -6,6 +6,7 @@
 #include "support/test_broker.h"
 #include "support/workspace_fixture.h"
 #include "app/theme_colors.h"
+#include "app/window_frame_pacer.h"
 #include "services/mqtt_error.h"
 #include "widgets/subtree_deletion.h"
 
@@ -102,6 +103,32 @@ private slots:
                 QTest::qWait(50);
             }
         }
+    }
+
+    // An arrival is applied while the window prepares its next frame, not on a timer between frames, and is shown.
+    void anArrivalIsAppliedInTheWindowsNextFrame()
+    {
+        const ConnectionProfile profile = profileWith(QStringLiteral("Local"), {QStringLiteral("#")});
+        WorkspaceFixture ui(WorkspaceFixture::storing(profile, Settings::ViewMode::list));
+        ui.openWorkspace(profile.id);
+        ui.settle();
+        MessagesNotifier &store = *ui.scope().messages();
+        bool inFrame = false;
+        QList<bool> flushesInFrame;
+        QObject watching;
+        auto *pacer = new WindowFramePacer(*ui.window(), ui.window());
+        connect(pacer, &FramePacer::frameStarting, &watching, [&] { inFrame = true; });
+        store.setFramePacer(pacer);
+        connect(pacer, &FramePacer::frameStarting, &watching, [&] { inFrame = false; });
+        connect(&store, &MessagesNotifier::changed, &watching, [&] { flushesInFrame.append(inFrame); });
+
+        auto record = std::make_shared<MqttMessageRecord>();
+        record->topic = QStringLiteral("sensor");
+        record->payload = "21.5";
+        record->time = QDateTime::currentDateTime();
+        store.onMessage(record);
+        QTRY_VERIFY(textsOf(ui.items(QStringLiteral("panelTopic"))).contains(QStringLiteral("sensor")));
+        QCOMPARE(flushesInFrame, QList<bool>{true});
     }
 
     // Under a flood the stream stays at its top: the newest card is the first in view, shown whole, whether the

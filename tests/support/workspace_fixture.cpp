@@ -1,6 +1,7 @@
 #include "support/workspace_fixture.h"
 
 #include "support/quick_items.h"
+#include "app/window_frame_pacer.h"
 
 #include <QQmlContext>
 #include <QQmlExpression>
@@ -25,6 +26,8 @@ WorkspaceFixture::WorkspaceFixture(const Prepare &prepare)
     AppScope::setQmlInstance(m_scope.get());
     m_engine = std::make_unique<QQmlApplicationEngine>();
     m_window = showMainWindow(*m_engine, QSize(1400, 860));
+    // As the program does: arrivals are applied at the window's next frame.
+    m_scope->messages()->setFramePacer(new WindowFramePacer(*m_window, m_window));
     if (!QTest::qWaitFor([this] { return currentScreen() != nullptr; }))
         qFatal("the home screen did not appear");
 }
