@@ -1,13 +1,21 @@
-// The workspace's views under load: the real program's window offscreen with the tree view open, a store fed at
-// 20 000 messages/s over 10 000 topics, several subtrees expanded and rows flashing. Reports the frame times (from the
-// start of a frame's animation step to its swap) and the latency from a store flush to the end of the next frame, then
-// the frame that first shows a 10 MiB payload in the selected topic and in the panels.
+// The workspace's views under load: the real program's window offscreen with the tree view open, its session fed by a
+// local broker at 20 000 messages/s over 10 000 topics, several subtrees expanded and rows flashing. Reports the frame
+// times (from the start of a frame's animation step to its swap), the latency from a message's arrival (when the
+// client library hands it over on its receiving thread, the time its record carries, to the millisecond) to the swap
+// of the first frame after the flush that applied it, and the latency from a store flush to the end of the next frame;
+// then the frame that first shows a 10 MiB payload in the selected topic and in the panels.
+//
+//   bench_workspace_view               the store applies arrivals at the window's next frame, as the program does
+//   bench_workspace_view --timer-only  the store applies arrivals on its own timer alone (no frame pacer)
 #include "app/app_scope.h"
+#include "app/window_frame_pacer.h"
 #include "providers/active_profile_id_notifier.h"
+#include "services/mqtt_service.h"
 #include "services/secret_store.h"
 #include "services/storage_service.h"
 #include "utils/blocking_wait.h"
 #include "widgets/topic_tree_model.h"
+#include "support/ingest_feed.h"
 
 #include <QElapsedTimer>
 #include <QGuiApplication>
@@ -20,7 +28,11 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdio>
+#include <string>
+#include <thread>
 #include <vector>
 
 Q_IMPORT_QML_PLUGIN(TorvikPlugin)
@@ -100,16 +112,24 @@ T *findUnder(QObject *root, const QString &name = {})
     return nullptr;
 }
 
-// Frame times (from the start of a frame's animation step to its swap) and the latency from a store flush to the end
-// of the next frame, taken between start() and stop().
+// Milliseconds since the epoch, to the microsecond: the clock that records are stamped with.
+double epochMs()
+{
+    using namespace std::chrono;
+    return double(duration_cast<microseconds>(system_clock::now().time_since_epoch()).count()) / 1e3;
+}
+
+// Frame times (from the start of a frame's animation step to its swap), the latency from a store flush to the end of
+// the next frame and from each applied record's arrival to that frame's swap, taken between start() and stop().
 class FrameProbe
 {
 public:
     // Stamps each flush before the views' own handlers run: made before the views connect to the store.
     explicit FrameProbe(MessagesNotifier &store)
+        : m_store(store)
     {
         m_clock.start();
-        QObject::connect(&store, &MessagesNotifier::changed, [this] { m_flushAt = m_clock.nsecsElapsed(); });
+        QObject::connect(&store, &MessagesNotifier::changed, [this] { flushed(); });
     }
 
     void watch(QQuickWindow *window)
@@ -123,6 +143,8 @@ public:
     {
         m_frames.clear();
         m_latencies.clear();
+        m_arrivals.clear();
+        m_shown.clear();
         m_flushAt = -1;
         m_measuring = true;
     }
@@ -133,11 +155,27 @@ public:
         ::report(frames, m_frames);
         ::report(latencies, m_latencies);
     }
+    void reportArrivals(const char *what) const { ::report(what, m_arrivals); }
 
 private:
+    // The records this flush applied are the queue's newest, down to the newest one seen at the last flush.
+    void flushed()
+    {
+        m_flushAt = m_clock.nsecsElapsed();
+        const MessageQueue &records = *m_store.value()->records;
+        for (const MqttMessageRecordPtr &record : records) {
+            if (record == m_newest)
+                break;
+            if (m_measuring)
+                m_shown.push_back(record->time.toMSecsSinceEpoch());
+        }
+        m_newest = records.empty() ? nullptr : records.front();
+    }
+
     void frameSwapped()
     {
         const qint64 now = m_clock.nsecsElapsed();
+        const double nowMs = epochMs();
         if (!m_measuring)
             return;
         if (m_frameStart >= 0)
@@ -146,14 +184,82 @@ private:
             m_latencies.push_back(double(now - m_flushAt) / 1e6);
             m_flushAt = -1;
         }
+        for (const qint64 arrivedMs : m_shown)
+            m_arrivals.push_back(nowMs - double(arrivedMs));
+        m_shown.clear();
     }
 
+    MessagesNotifier &m_store;
     QElapsedTimer m_clock;
     qint64 m_flushAt = -1;
+    // The newest record at the last flush, held so that no later record can take its address.
+    MqttMessageRecordPtr m_newest;
+    // Arrival times of the records applied since the last frame.
+    std::vector<qint64> m_shown;
+    std::vector<double> m_arrivals;
     qint64 m_frameStart = -1;
     bool m_measuring = false;
     std::vector<double> m_frames;
     std::vector<double> m_latencies;
+};
+
+// A broker on loopback for one subscriber: answers CONNECT and SUBSCRIBE, then publishes kRatePerSecond messages a
+// second over the topics, a burst every kTickMs, until stopped.
+class PacedBroker
+{
+public:
+    PacedBroker()
+    {
+        m_listener = ingest_feed::listenTcp(m_port);
+        m_thread = std::thread([this] { serve(); });
+    }
+    ~PacedBroker()
+    {
+        stop();
+        m_thread.join();
+        ::close(m_listener);
+    }
+    [[nodiscard]] int port() const { return m_port; }
+    void stop() { m_stopped = true; }
+
+private:
+    void serve()
+    {
+        using namespace ingest_feed;
+        const int fd = ::accept(m_listener, nullptr, nullptr);
+        unsigned char type = 0;
+        std::string body;
+        while (!m_stopped && readPacket(fd, type, body)) {
+            if (answerAsBroker(fd, type, body))
+                publish(fd);
+        }
+        ::shutdown(fd, SHUT_WR);
+        while (readPacket(fd, type, body)) {
+        }
+        ::close(fd);
+    }
+
+    void publish(int fd)
+    {
+        int next = 0;
+        auto due = std::chrono::steady_clock::now();
+        while (!m_stopped) {
+            std::string burst;
+            for (int i = 0; i < kRatePerSecond * kTickMs / 1000; ++i) {
+                next = (next + 7919) % kTopics;
+                ingest_feed::putPublish(burst, topicOf(next).toStdString(), "{\"value\": 22.5}");
+            }
+            if (!ingest_feed::writeAll(fd, burst.data(), burst.size()))
+                return;
+            due += std::chrono::milliseconds(kTickMs);
+            std::this_thread::sleep_until(due);
+        }
+    }
+
+    int m_listener = -1;
+    int m_port = 0;
+    std::atomic<bool> m_stopped = false;
+    std::thread m_thread;
 };
 
 // Stores one profile that subscribes to everything, with the tree view and strong purple flashes; returns it.
@@ -203,23 +309,24 @@ TopicTreeModel *fillTree(MessagesNotifier &store, QQuickWindow *window)
     return rows;
 }
 
-// The feed: 100 records every 5 ms for kRunMs, spread over the topics, the visible ones among them.
-void measureFeed(MessagesNotifier &store, FrameProbe &probe)
+// The feed: the session subscribed to a paced broker, 100 messages every 5 ms for kRunMs, spread over the topics, the
+// visible ones among them.
+void measureFeed(MqttService &session, FrameProbe &probe)
 {
-    int next = 0;
-    QTimer feed;
-    feed.setInterval(kTickMs);
-    QObject::connect(&feed, &QTimer::timeout, [&] {
-        for (int i = 0; i < kRatePerSecond * kTickMs / 1000; ++i) {
-            next = (next + 7919) % kTopics;
-            store.onMessage(recordFor(topicOf(next), QByteArrayLiteral("{\"value\": 22.5}")));
-        }
-    });
+    PacedBroker broker;
+    ConnectionProfile profile = ConnectionProfile::blank();
+    profile.host = QStringLiteral("127.0.0.1");
+    profile.port = broker.port();
+    profile.clientId = QStringLiteral("bench-workspace-view");
+    profile.autoReconnect = false;
+    blockingWait(session.connect(profile, std::nullopt));
+    session.subscribe(QStringLiteral("#"), 0);
+    runFor(200);
     probe.start();
-    feed.start();
     runFor(kRunMs);
-    feed.stop();
     probe.stop();
+    broker.stop();
+    blockingWait(session.disconnect());
 }
 
 // The frames after one `payload` arrives in `topic`.
@@ -238,6 +345,7 @@ int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
+    const bool timerOnly = app.arguments().contains(QStringLiteral("--timer-only"));
 
     QTemporaryDir dir;
     SecretStore secrets;
@@ -255,12 +363,16 @@ int main(int argc, char **argv)
     QQmlApplicationEngine engine;
     QQuickWindow *window = openWorkspace(engine);
     TopicTreeModel *rows = fillTree(store, window);
+    // Watching before the store's pacer connects: a frame's time includes the flush made in it.
     probe.watch(window);
+    if (!timerOnly)
+        store.setFramePacer(new WindowFramePacer(*window, window));
 
-    measureFeed(store, probe);
-    std::printf("workspace view, %d topics, %d messages/s, %d ms, %zu rows shown\n", kTopics, kRatePerSecond, kRunMs,
-                std::size_t(rows->count()));
+    measureFeed(*scope.mqttService(), probe);
+    std::printf("workspace view, %d topics, %d messages/s, %d ms, %zu rows shown, %s\n", kTopics, kRatePerSecond,
+                kRunMs, std::size_t(rows->count()), timerOnly ? "flushed on the store's timer" : "flushed at frames");
     probe.report("frame (animate to swap)", "flush to end of next frame");
+    probe.reportArrivals("arrival to frame swap");
 
     // A 10 MiB payload in the selected topic: the preview, the right panel's message and then the panels.
     const QString big = QStringLiteral("plant0/line0/sensor0");

@@ -143,6 +143,23 @@ inline int listenTcp(int &port)
     return fd;
 }
 
+// Answers a subscriber's CONNECT, SUBSCRIBE and PINGREQ as a broker would; true when the packet was a SUBSCRIBE.
+inline bool answerAsBroker(int fd, unsigned char type, const std::string &body)
+{
+    if (type == 1) {
+        const char connack[] = {0x20, 2, 0, 0};
+        writeAll(fd, connack, sizeof connack);
+    } else if (type == 8) {
+        const char suback[] = {char(0x90), 3, body[0], body[1], 0};
+        writeAll(fd, suback, sizeof suback);
+        return true;
+    } else if (type == 12) {
+        const char pingresp[] = {char(0xD0), 0};
+        writeAll(fd, pingresp, sizeof pingresp);
+    }
+    return false;
+}
+
 // ---- workloads ----
 
 struct Workload {
@@ -295,19 +312,10 @@ public:
             unsigned char type = 0;
             std::string body;
             while (readPacket(fd, type, body)) {
-                if (type == 1) {
-                    const char connack[] = {0x20, 2, 0, 0};
-                    writeAll(fd, connack, sizeof connack);
-                } else if (type == 8) {
-                    const char suback[] = {char(0x90), 3, body[0], body[1], 0};
-                    writeAll(fd, suback, sizeof suback);
+                if (answerAsBroker(fd, type, body))
                     writeAll(fd, workload.packets.data(), workload.packets.size());
-                } else if (type == 12) {
-                    const char pingresp[] = {char(0xD0), 0};
-                    writeAll(fd, pingresp, sizeof pingresp);
-                } else if (type == 14) {
+                else if (type == 14)
                     break;
-                }
             }
             ::close(fd);
             m_cpu = cpuSeconds(RUSAGE_THREAD);
