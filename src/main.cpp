@@ -2,8 +2,10 @@
 #include "app/app_scope.h"
 #include "app/command_line.h"
 #include "app/display_check.h"
+#include "app/gl_renderer_probe.h"
 #include "app/session_bus_address.h"
 #include "app/single_instance.h"
+#include "app/scene_graph_choice.h"
 #include "app/system_color_scheme.h"
 #include "app/app_style.h"
 #include "app/theme_colors.h"
@@ -23,16 +25,30 @@
 #include <QGuiApplication>
 #include <QIcon>
 #include <QLocale>
+#include <QLoggingCategory>
 #include <QQmlApplicationEngine>
 #include <QQmlExtensionPlugin>
 #include <QProcessEnvironment>
 #include <QQuickWindow>
 #include <QStandardPaths>
+#include <QSGRendererInterface>
 #include <cstdio>
 
 Q_IMPORT_QML_PLUGIN(TorvikPlugin)
 
 namespace {
+
+Q_LOGGING_CATEGORY(lcSceneGraph, "torvik.scenegraph", QtWarningMsg)
+
+// Picks the scene graph before the window exists: on a software rasterizer the software scene graph draws the
+// same screens for far less memory and start-up time than GL emulated on the processor.
+void applySceneGraphChoice(const SceneGraphChoice &choice)
+{
+    if (choice.software)
+        QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+    qCDebug(lcSceneGraph).noquote() << (choice.software ? "software scene graph:" : "default scene graph:")
+                                    << choice.cause;
+}
 
 // Tells the user why the program cannot start, in the stored language when the settings can still be read
 // from `documents`, else in the system's: one line on standard error and, on a real display, a small window
@@ -87,6 +103,10 @@ int main(int argc, char *argv[])
         return 1;
     }
 
+    // The GL renderer is read in a child forked now, while the program has one thread, beside the start-up.
+    const GlProbePlan glProbePlan = planGlProbe(arguments, QProcessEnvironment::systemEnvironment());
+    GlRendererProbe glProbe(glProbePlan.windowSystem);
+
     preventSessionBusAutolaunch();
     QGuiApplication app(argc, argv);
     app.setOrganizationName(QStringLiteral("torvik"));
@@ -134,6 +154,8 @@ int main(int argc, char *argv[])
     for (const QString &line : scope.recoveryNotices())
         std::fprintf(stderr, "%s\n", qPrintable(line));
 
+    applySceneGraphChoice(
+        chooseSceneGraph(glProbePlan, QGuiApplication::platformName(), glProbe.take(std::chrono::seconds(2))));
     QQmlApplicationEngine engine;
     engine.load(QUrl(QStringLiteral("qrc:/Torvik/Main.qml")));
     auto *window = engine.rootObjects().isEmpty() ? nullptr
