@@ -23,10 +23,12 @@
 #include "utils/build_info.h"
 
 #include <QGuiApplication>
+#include <QElapsedTimer>
 #include <QIcon>
 #include <QLocale>
 #include <QLoggingCategory>
 #include <QQmlApplicationEngine>
+#include <QQmlComponent>
 #include <QQmlExtensionPlugin>
 #include <QProcessEnvironment>
 #include <QQuickWindow>
@@ -154,10 +156,19 @@ int main(int argc, char *argv[])
     for (const QString &line : scope.recoveryNotices())
         std::fprintf(stderr, "%s\n", qPrintable(line));
 
-    applySceneGraphChoice(
-        chooseSceneGraph(glProbePlan, QGuiApplication::platformName(), glProbe.take(std::chrono::seconds(2))));
     QQmlApplicationEngine engine;
-    engine.load(QUrl(QStringLiteral("qrc:/Torvik/Main.qml")));
+    const QUrl mainUrl(QStringLiteral("qrc:/Torvik/Main.qml"));
+    {
+        // The window's types are read while the renderer probe finishes; the window itself, whose scene graph is
+        // then fixed, is made after its answer.
+        const QQmlComponent types(&engine, mainUrl);
+        QElapsedTimer waited;
+        waited.start();
+        const std::optional<QString> renderer = glProbe.take(std::chrono::seconds(2));
+        qCDebug(lcSceneGraph) << "waited" << waited.elapsed() << "ms for the GL renderer";
+        applySceneGraphChoice(chooseSceneGraph(glProbePlan, QGuiApplication::platformName(), renderer));
+    }
+    engine.load(mainUrl);
     auto *window = engine.rootObjects().isEmpty() ? nullptr
                                                   : qobject_cast<QQuickWindow *>(engine.rootObjects().constFirst());
     if (!window) {
