@@ -2,8 +2,10 @@
 #include "app/app_scope.h"
 #include "app/command_line.h"
 #include "app/display_check.h"
+#include "app/gl_renderer_probe.h"
 #include "app/session_bus_address.h"
 #include "app/single_instance.h"
+#include "app/scene_graph_choice.h"
 #include "app/system_color_scheme.h"
 #include "app/app_style.h"
 #include "app/theme_colors.h"
@@ -22,18 +24,34 @@
 #include "utils/build_info.h"
 
 #include <QGuiApplication>
+#include <QElapsedTimer>
 #include <QIcon>
 #include <QLocale>
+#include <QLoggingCategory>
 #include <QQmlApplicationEngine>
+#include <QQmlComponent>
 #include <QQmlExtensionPlugin>
 #include <QProcessEnvironment>
 #include <QQuickWindow>
 #include <QStandardPaths>
+#include <QSGRendererInterface>
 #include <cstdio>
 
 Q_IMPORT_QML_PLUGIN(TorvikPlugin)
 
 namespace {
+
+Q_LOGGING_CATEGORY(lcSceneGraph, "torvik.scenegraph", QtWarningMsg)
+
+// Picks the scene graph before the window exists: on a software rasterizer the software scene graph draws the
+// same screens for far less memory and start-up time than GL emulated on the processor.
+void applySceneGraphChoice(const SceneGraphChoice &choice)
+{
+    if (choice.software)
+        QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+    qCDebug(lcSceneGraph).noquote() << (choice.software ? "software scene graph:" : "default scene graph:")
+                                    << choice.cause;
+}
 
 // Tells the user why the program cannot start, in the stored language when the settings can still be read
 // from `documents`, else in the system's: one line on standard error and, on a real display, a small window
@@ -88,6 +106,10 @@ int main(int argc, char *argv[])
         return 1;
     }
 
+    // The GL renderer is read in a child forked now, while the program has one thread, beside the start-up.
+    const GlProbePlan glProbePlan = planGlProbe(arguments, QProcessEnvironment::systemEnvironment());
+    GlRendererProbe glProbe(glProbePlan.windowSystem);
+
     preventSessionBusAutolaunch();
     QGuiApplication app(argc, argv);
     app.setOrganizationName(QStringLiteral("torvik"));
@@ -136,7 +158,18 @@ int main(int argc, char *argv[])
         std::fprintf(stderr, "%s\n", qPrintable(line));
 
     QQmlApplicationEngine engine;
-    engine.load(QUrl(QStringLiteral("qrc:/Torvik/Main.qml")));
+    const QUrl mainUrl(QStringLiteral("qrc:/Torvik/Main.qml"));
+    {
+        // The window's types are read while the renderer probe finishes; the window itself, whose scene graph is
+        // then fixed, is made after its answer.
+        const QQmlComponent types(&engine, mainUrl);
+        QElapsedTimer waited;
+        waited.start();
+        const std::optional<QString> renderer = glProbe.take(std::chrono::seconds(2));
+        qCDebug(lcSceneGraph) << "waited" << waited.elapsed() << "ms for the GL renderer";
+        applySceneGraphChoice(chooseSceneGraph(glProbePlan, QGuiApplication::platformName(), renderer));
+    }
+    engine.load(mainUrl);
     auto *window = engine.rootObjects().isEmpty() ? nullptr
                                                   : qobject_cast<QQuickWindow *>(engine.rootObjects().constFirst());
     if (!window) {

@@ -1,10 +1,11 @@
 // First-frame probe, preloaded (LD_PRELOAD) into a Qt Quick process by bench_startup, the same way into the
 // program and into the floor, so that neither carries code of its own for the measurement.
 // On the first frame any Qt Quick window swaps it writes to standard error
-//   first-frame-probe frame mono_ns=<CLOCK_MONOTONIC> cpu_ns=<CLOCK_PROCESS_CPUTIME_ID> api=<graphics API>
+//   first-frame-probe frame mono_ns=<CLOCK_MONOTONIC> cpu_ns=<process CPU time> api=<graphics API>
 // and, FIRST_FRAME_PROBE_IDLE_MS (default 2000) later,
 //   first-frame-probe idle rss_kib=<VmRSS> cpu_ns=<process CPU time> frames=<frames swapped meanwhile>
-// and ends the process at once. The process CPU time counts every thread since exec.
+// and ends the process at once. The process CPU time counts every thread since exec, and the children the process
+// has waited for (a helper it forked for its start-up).
 #include <QCoreApplication>
 #include <QFile>
 #include <QQuickWindow>
@@ -15,6 +16,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <sys/resource.h>
 #include <unistd.h>
 
 namespace {
@@ -24,6 +26,15 @@ qint64 nowNs(clockid_t clock)
     timespec ts{};
     clock_gettime(clock, &ts);
     return qint64(ts.tv_sec) * 1000000000 + ts.tv_nsec;
+}
+
+// The CPU time of the children the process has waited for.
+qint64 waitedChildrenNs()
+{
+    rusage usage{};
+    getrusage(RUSAGE_CHILDREN, &usage);
+    const auto ns = [](const timeval &tv) { return qint64(tv.tv_sec) * 1000000000 + qint64(tv.tv_usec) * 1000; };
+    return ns(usage.ru_utime) + ns(usage.ru_stime);
 }
 
 qint64 residentKiB()
@@ -69,7 +80,7 @@ private:
         if (m_frames.fetch_add(1) != 0)
             return;
         const qint64 mono = nowNs(CLOCK_MONOTONIC);
-        const qint64 cpu = nowNs(CLOCK_PROCESS_CPUTIME_ID);
+        const qint64 cpu = nowNs(CLOCK_PROCESS_CPUTIME_ID) + waitedChildrenNs();
         std::fprintf(stderr, "first-frame-probe frame mono_ns=%lld cpu_ns=%lld api=%s\n", qlonglong(mono),
             qlonglong(cpu), apiName(window->rendererInterface()->graphicsApi()));
         std::fflush(stderr);
@@ -80,7 +91,7 @@ private:
     void reportIdle()
     {
         std::fprintf(stderr, "first-frame-probe idle rss_kib=%lld cpu_ns=%lld frames=%d\n", qlonglong(residentKiB()),
-            qlonglong(nowNs(CLOCK_PROCESS_CPUTIME_ID)), m_frames.load() - 1);
+            qlonglong(nowNs(CLOCK_PROCESS_CPUTIME_ID) + waitedChildrenNs()), m_frames.load() - 1);
         std::fflush(stderr);
         _exit(0);
     }

@@ -29,6 +29,15 @@ Dialog {
     focus: true
     closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
     width: Math.min(400, parent ? parent.width - 48 : 400)
+    // The style raises the dialog and its confirm button with shader effects, which the software scene graph leaves
+    // out together with the surfaces they raise: both lie flat on shadows of their own instead.
+    Material.elevation: 0
+
+    ElevationShadow {
+        parent: dialog.background
+        elevation: 24
+        surfaceRadius: 2
+    }
 
     Overlay.modal: Rectangle {
         objectName: "dialogScrim"
@@ -51,15 +60,23 @@ Dialog {
             onClicked: dialog.close()
         }
         Button {
+            id: confirm
             objectName: "confirmYes"
             text: dialog.confirmText
             highlighted: !dialog.destructive
             Material.background: dialog.destructive ? App.colors.error : undefined
             Material.foreground: dialog.destructive ? App.colors.onError : undefined
+            background.layer.enabled: false
             Accessible.name: text
             onClicked: {
                 dialog.confirmed = true;
                 dialog.close();
+            }
+
+            ElevationShadow {
+                parent: confirm.background
+                elevation: confirm.Material.elevation
+                surfaceRadius: 2
             }
         }
     }

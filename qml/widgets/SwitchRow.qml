@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Controls.Material
 import Torvik
 import QtQuick.Layouts
 
@@ -25,6 +26,14 @@ RowLayout {
     Switch {
         id: toggle
         Accessible.name: title.text
+        // The style raises the handle with a shader effect, which the software scene graph leaves out, and the
+        // handle with it: the handle lies flat on its own shadow instead.
+        indicator.Material.elevation: 0
         onToggled: row.toggled(checked)
+
+        ElevationShadow {
+            parent: toggle.indicator.handle
+            surfaceRadius: parent.radius
+        }
     }
 }

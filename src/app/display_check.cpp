@@ -3,10 +3,6 @@
 #include <QDir>
 #include <QFileInfo>
 
-namespace {
-
-// The platform plug-ins asked for: `-platform` on the command line wins over QT_QPA_PLATFORM; several may be
-// given as a fallback list separated by semicolons.
 QStringList requestedPlatforms(const QStringList &arguments, const QProcessEnvironment &environment)
 {
     QString platforms = environment.value(QStringLiteral("QT_QPA_PLATFORM"));
@@ -32,6 +28,8 @@ bool hasWayland(const QProcessEnvironment &environment)
         socket = QDir(runtimeDir).filePath(socket);
     return !QDir::isAbsolutePath(socket) || QFileInfo::exists(socket);
 }
+
+namespace {
 
 // Whether one plug-in (with its own options after a colon) can start in this environment. Plug-ins that need
 // no display server (offscreen, minimal, vnc, eglfs, ...) always can.

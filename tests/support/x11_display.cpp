@@ -6,11 +6,12 @@
 
 X11Display::X11Display(const QString &windowManager)
 {
-    // -displayfd: the server picks a free display number and writes it to its standard output.
+    // -displayfd: the server picks a free display number and writes it to its standard output. -noreset: it does
+    // not reset when its last client leaves, which would fail a connection made meanwhile.
     m_server.start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"),
                                             QStringLiteral("-screen"), QStringLiteral("0"),
                                             QStringLiteral("1920x1080x24"), QStringLiteral("-nolisten"),
-                                            QStringLiteral("tcp")});
+                                            QStringLiteral("tcp"), QStringLiteral("-noreset")});
     if (!m_server.waitForStarted(5000))
         return;
     QByteArray out;
