@@ -3,7 +3,8 @@ import QtQuick
 // A soft glow of `color` around the rounded rectangle this item covers, reaching about `glowRadius` beyond its edges;
 // `spread` (0 to 1) strengthens the colour near the edges and `cornerRadius` rounds the glow. It is drawn as
 // `layers` nested rounded rectangles whose stacked opacity steps down a smooth fall-off: plain rectangles, which
-// every scene graph draws without a shader and without work per pixel on the processor.
+// every scene graph draws without a shader and without work per pixel on the processor. The layers are made when
+// the glow is first shown: a glow that stays hidden costs nothing.
 Item {
     id: glow
     property real glowRadius: 0
@@ -11,10 +12,16 @@ Item {
     property color color: "white"
     property real cornerRadius: glowRadius
     property int layers: 16
+    // Whether the glow has been shown; from then on it keeps its layers.
+    property bool built: false
+
+    onVisibleChanged: if (visible) built = true
+    Component.onCompleted: if (visible) built = true
 
     // From the outermost layer in: each layer's rectangle in this item's coordinates, its corner radius and the
     // opacity of its colour.
-    readonly property var bands: glow.bandsFor(width, height, glowRadius, spread, cornerRadius, layers, color.a)
+    readonly property var bands: built ? glow.bandsFor(width, height, glowRadius, spread, cornerRadius, layers, color.a)
+                                       : []
 
     // The fall-off runs, on each axis, as a smooth step over `reach` pixels inward from the glow's outer edge; the
     // strength at a point is the product of both axes, stretched by the spread and squared.
@@ -63,7 +70,7 @@ Item {
     }
 
     Repeater {
-        model: glow.layers
+        model: glow.built ? glow.layers : 0
         Rectangle {
             required property int index
             readonly property var band: glow.bands[index]
