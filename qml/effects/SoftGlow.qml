@@ -12,6 +12,9 @@ Item {
     property color color: "white"
     property real cornerRadius: glowRadius
     property int layers: 16
+    // Set when the rectangle the glow surrounds is opaque, with corners of at most cornerRadius - glowRadius: each
+    // layer is then drawn as a ring that stops well inside it, so that nothing is painted where nothing shows.
+    property bool hollow: false
     // Whether the glow has been shown; from then on it keeps its layers.
     property bool built: false
 
@@ -70,7 +73,7 @@ Item {
     }
 
     Repeater {
-        model: glow.built ? glow.layers : 0
+        model: glow.bands.length
         Rectangle {
             required property int index
             readonly property var band: glow.bands[index]
@@ -80,7 +83,14 @@ Item {
             height: band.height
             radius: band.radius
             antialiasing: true
-            color: Qt.rgba(glow.color.r, glow.color.g, glow.color.b, band.opacity)
+            readonly property color shade: Qt.rgba(glow.color.r, glow.color.g, glow.color.b, band.opacity)
+            // A ring reaches past the covered rectangle's edges by its corner radius, so it covers its corners.
+            readonly property real ring: glow.hollow ? Math.max(0, glow.cornerRadius - glow.glowRadius)
+                                                       - Math.min(band.x, band.y) : 0
+            readonly property bool ringed: ring > 0 && ring < Math.min(width, height) / 2
+            color: ringed ? "transparent" : shade
+            border.width: ringed ? ring : 0
+            border.color: shade
         }
     }
 }

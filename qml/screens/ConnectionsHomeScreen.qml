@@ -86,6 +86,7 @@ Page {
             glowRadius: 12
             spread: 0.05
             cornerRadius: panel.radius + glowRadius
+            hollow: true
             color: Qt.rgba(App.colors.primary.r, App.colors.primary.g, App.colors.primary.b, 0.12)
         }
 
