@@ -6,8 +6,8 @@ import QtQuick.Controls
 // accessible name.
 //
 // The pulse strength b runs 0.4 → 1 → 0.4 along a half sine wave (0.4 + 0.6 × sin πt). The glow is built once at
-// its fullest (b = 1) and breathes by its opacity (b) and its scale (its outer size at b over its fullest), which
-// animators change on the render thread: no binding runs and no geometry is rebuilt while it pulses.
+// its fullest (b = 1) and breathes by its opacity (b) and its scale (its outer size at b over its fullest): no
+// geometry is rebuilt while it pulses.
 Item {
     id: root
     property color color: "transparent"
@@ -46,45 +46,25 @@ Item {
         glowRadius: 10
         color: Qt.rgba(root.color.r, root.color.g, root.color.b, 0.7)
         visible: root.active
-        opacity: 0.4
-        scale: root.outerSize(0.4) / root.outerSize(1)
     }
 
-    SequentialAnimation {
+    // The pulse steps 20 times a second: the glow changes slowly enough that finer steps look no different, and
+    // each step redraws only the glow's small square.
+    Timer {
         id: pulse
+        property real t: 0
+        interval: 50
+        repeat: true
         running: root.active
-        loops: Animation.Infinite
-        ParallelAnimation {
-            OpacityAnimator {
-                target: glow
-                from: 0.4
-                to: 1
-                duration: 700
-                easing.type: Easing.OutSine
-            }
-            ScaleAnimator {
-                target: glow
-                from: root.outerSize(0.4) / root.outerSize(1)
-                to: 1
-                duration: 700
-                easing.type: Easing.OutSine
-            }
-        }
-        ParallelAnimation {
-            OpacityAnimator {
-                target: glow
-                from: 1
-                to: 0.4
-                duration: 700
-                easing.type: Easing.InSine
-            }
-            ScaleAnimator {
-                target: glow
-                from: 1
-                to: root.outerSize(0.4) / root.outerSize(1)
-                duration: 700
-                easing.type: Easing.InSine
-            }
+        onRunningChanged: show(0)
+        onTriggered: show((t + interval / 1400) % 1)
+        Component.onCompleted: show(0)
+
+        function show(at: real) {
+            t = at;
+            const b = 0.4 + 0.6 * Math.sin(Math.PI * at);
+            glow.opacity = b;
+            glow.scale = root.outerSize(b) / root.outerSize(1);
         }
     }
 
