@@ -48,12 +48,12 @@ Item {
         visible: root.active
     }
 
-    // The pulse steps 20 times a second: the glow changes slowly enough that finer steps look no different, and
-    // each step redraws only the glow's small square.
+    // The pulse takes 20 steps a period (about 14 a second): the glow changes slowly enough that finer steps look no
+    // different, and each step redraws only the glow's small square.
     Timer {
         id: pulse
         property real t: 0
-        interval: 50
+        interval: 70
         repeat: true
         running: root.active
         onRunningChanged: show(0)
