@@ -7,7 +7,9 @@
 // reports the first frame's clocks, then the idle memory, CPU time and frames of the idle time after it.
 // Figures are medians: wall time from exec to the first frame's swap, the process's CPU time (all threads) at
 // it, resident memory once idle, CPU time and frames during the idle time. Run it under `chrt -f 5` on a shared
-// machine; otherwise trust the CPU times more than the wall times. See --help.
+// machine; otherwise trust the CPU times more than the wall times. With --screens it instead opens each screen named
+// (the workspace connected to a private broker of its own that carries no traffic), lets it settle and reports the
+// frames and CPU time of its idle time. See --help.
 #include "services/secret_store.h"
 #include "services/storage_service.h"
 #include "utils/blocking_wait.h"
