@@ -7,7 +7,9 @@
 // reports the first frame's clocks, then the idle memory, CPU time and frames of the idle time after it.
 // Figures are medians: wall time from exec to the first frame's swap, the process's CPU time (all threads) at
 // it, resident memory once idle, CPU time and frames during the idle time. Run it under `chrt -f 5` on a shared
-// machine; otherwise trust the CPU times more than the wall times. See --help.
+// machine; otherwise trust the CPU times more than the wall times. With --screens it instead opens each screen named
+// (the workspace connected to a private broker of its own that carries no traffic), lets it settle and reports the
+// frames and CPU time of its idle time. See --help.
 #include "services/secret_store.h"
 #include "services/storage_service.h"
 #include "utils/blocking_wait.h"
@@ -18,7 +20,10 @@
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
+#include <QThread>
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
@@ -36,12 +41,28 @@ struct Start {
     QString api;
 };
 
-void seedProfiles(const QString &documents, int count)
+// The idle time of one screen: frames and CPU time while nothing happens, and the memory at its end.
+struct ScreenIdle {
+    double frames = 0;
+    double cpuMs = 0;
+    double rssMiB = 0;
+};
+
+// Stores `count` profiles; with a broker port, the first one is a plain connection to that local broker.
+void seedProfiles(const QString &documents, int count, int brokerPort = 0)
 {
     SecretStore secrets;
     StorageService storage(documents, secrets);
     blockingWait(storage.init());
-    for (int i = 0; i < count; ++i) {
+    if (brokerPort > 0)
+        blockingWait(storage.saveProfile(ConnectionProfile::blank().copyWith({
+            .name = QStringLiteral("Local broker"),
+            .host = QStringLiteral("127.0.0.1"),
+            .port = brokerPort,
+            .subscriptions = std::make_shared<const QList<Subscription>>(
+                QList<Subscription>{{QStringLiteral("quiet/#"), 0}}),
+        })));
+    for (int i = brokerPort > 0 ? 1 : 0; i < count; ++i) {
         const auto subscriptions = std::make_shared<const QList<Subscription>>(
             QList<Subscription>{{QStringLiteral("site%1/#").arg(i), i % 3}});
         blockingWait(storage.saveProfile(ConnectionProfile::blank().copyWith({
@@ -73,8 +94,10 @@ qint64 field(const QString &log, const QString &line, const QString &name)
 }
 
 // One start of `program` in `env`, with a fresh home of its own below `scratch`; nothing when it shows no frame.
-std::optional<Start> startOnce(const QString &program, QProcessEnvironment env, const QString &scratch, int profiles,
-                               int idleMs)
+// The log of one start of `program` in `env` with a fresh home of its own below `scratch` (with `profiles` stored
+// profiles, the first one on the local broker at `brokerPort` when there is one), once it wrote `until` or ended.
+QString runOnce(const QString &program, QProcessEnvironment env, const QString &scratch, int profiles, int brokerPort,
+                const QString &until, int waitMs, qint64 *started)
 {
     QTemporaryDir home(scratch + QStringLiteral("/home-XXXXXX"));
     const QDir dir(home.path());
@@ -84,17 +107,17 @@ std::optional<Start> startOnce(const QString &program, QProcessEnvironment env, 
     env.insert(QStringLiteral("XDG_STATE_HOME"), dir.filePath(QStringLiteral(".local/state")));
     if (profiles > 0) {
         QDir().mkpath(dir.filePath(QStringLiteral("Documents")));
-        seedProfiles(dir.filePath(QStringLiteral("Documents")), profiles);
+        seedProfiles(dir.filePath(QStringLiteral("Documents")), profiles, brokerPort);
     }
 
     QProcess process;
     process.setProcessEnvironment(env);
     process.setStandardOutputFile(QProcess::nullDevice());
-    const qint64 started = monotonicNs();
+    *started = monotonicNs();
     process.start(program, {});
     QString log;
-    const qint64 deadline = started + qint64(30000 + idleMs) * 1000000;
-    while (!log.contains(QLatin1String("first-frame-probe idle")) && monotonicNs() < deadline) {
+    const qint64 deadline = *started + qint64(30000 + waitMs) * 1000000;
+    while (!log.contains(until) && monotonicNs() < deadline) {
         if (!process.waitForReadyRead(200) && process.state() != QProcess::Running)
             break;
         log += QString::fromLocal8Bit(process.readAllStandardError());
@@ -104,7 +127,15 @@ std::optional<Start> startOnce(const QString &program, QProcessEnvironment env, 
         process.waitForFinished(5000);
     }
     log += QString::fromLocal8Bit(process.readAllStandardError());
+    return log;
+}
 
+std::optional<Start> startOnce(const QString &program, const QProcessEnvironment &env, const QString &scratch,
+                               int profiles, int idleMs)
+{
+    qint64 started = 0;
+    const QString log = runOnce(program, env, scratch, profiles, 0, QStringLiteral("first-frame-probe idle"), idleMs,
+        &started);
     const qint64 frameMono = field(log, QStringLiteral("frame"), QStringLiteral("mono_ns"));
     const qint64 frameCpu = field(log, QStringLiteral("frame"), QStringLiteral("cpu_ns"));
     const qint64 idleCpu = field(log, QStringLiteral("idle"), QStringLiteral("cpu_ns"));
@@ -122,6 +153,54 @@ std::optional<Start> startOnce(const QString &program, QProcessEnvironment env, 
         .idleFrames = double(field(log, QStringLiteral("idle"), QStringLiteral("frames"))),
         .api = api.captured(1),
     };
+}
+
+// One start of `program` that opens `screen` and idles there for `idleMs`; nothing when it does not get there.
+std::optional<ScreenIdle> screenOnce(const QString &program, QProcessEnvironment env, const QString &scratch,
+                                     const QString &screen, int profiles, int brokerPort, int idleMs)
+{
+    env.insert(QStringLiteral("FIRST_FRAME_PROBE_SCREEN"), screen);
+    const bool workspace = screen == QLatin1String("workspace");
+    qint64 started = 0;
+    const QString log = runOnce(program, env, scratch, workspace ? 1 : profiles, workspace ? brokerPort : 0,
+        QStringLiteral("first-frame-probe screen"), idleMs + 3000, &started);
+    const qint64 frames = field(log, QStringLiteral("screen"), QStringLiteral("frames"));
+    if (frames < 0) {
+        std::fprintf(stderr, "%s did not idle on %s; its output:\n%s\n", qPrintable(program), qPrintable(screen),
+            qPrintable(log));
+        return std::nullopt;
+    }
+    return ScreenIdle{
+        .frames = double(frames),
+        .cpuMs = double(field(log, QStringLiteral("screen"), QStringLiteral("cpu_ns"))) / 1e6,
+        .rssMiB = double(field(log, QStringLiteral("screen"), QStringLiteral("rss_kib"))) / 1024.0,
+    };
+}
+
+// A free TCP port on the loopback address, as the system hands one out.
+int freePort()
+{
+    QTcpServer server;
+    return server.listen(QHostAddress::LocalHost, 0) ? server.serverPort() : 0;
+}
+
+// A private broker on `port` for the workspace's idle time; false when it does not come up.
+bool startBroker(QProcess &broker, int port)
+{
+    broker.setProcessChannelMode(QProcess::MergedChannels);
+    broker.start(QStringLiteral("mosquitto"), {QStringLiteral("-p"), QString::number(port)});
+    if (!broker.waitForStarted(5000))
+        return false;
+    for (int i = 0; i < 100; ++i) {
+        QTcpSocket probe;
+        probe.connectToHost(QHostAddress::LocalHost, quint16(port));
+        if (probe.waitForConnected(100))
+            return true;
+        if (broker.state() == QProcess::NotRunning)
+            return false;
+        QThread::msleep(50);
+    }
+    return false;
 }
 
 // An X server of its own for one mode; its display name, or nothing when it does not come up.
@@ -183,7 +262,13 @@ int main(int argc, char *argv[])
         QStringLiteral("path"), QStringLiteral(TORVIK_APP_PATH));
     const QCommandLineOption floorOption(QStringLiteral("floor"), QStringLiteral("The floor to start."),
         QStringLiteral("path"), QStringLiteral(TORVIK_FLOOR_PATH));
-    parser.addOptions({runsOption, modesOption, idleOption, profilesOption, busOption, programOption, floorOption});
+    const QCommandLineOption screensOption(QStringLiteral("screens"),
+        QStringLiteral("Comma-separated screens to idle on instead (home, editor, settings, workspace): each is opened\n"
+                       "half a second after the first frame, left to settle 2 s, then watched for --idle-ms; the\n"
+                       "workspace connects to a private broker (mosquitto) that carries no traffic."),
+        QStringLiteral("list"));
+    parser.addOptions(
+        {runsOption, modesOption, idleOption, profilesOption, busOption, programOption, floorOption, screensOption});
     parser.process(app);
     const int runs = parser.value(runsOption).toInt();
     const int idleMs = parser.value(idleOption).toInt();
@@ -208,6 +293,13 @@ int main(int argc, char *argv[])
     base.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(TORVIK_PROBE_PATH));
     base.insert(QStringLiteral("FIRST_FRAME_PROBE_IDLE_MS"), QString::number(idleMs));
 
+    const QStringList screens = parser.value(screensOption).split(QLatin1Char(','), Qt::SkipEmptyParts);
+    QProcess broker;
+    const int brokerPort = screens.contains(QLatin1String("workspace")) ? freePort() : 0;
+    if (brokerPort > 0 && !startBroker(broker, brokerPort)) {
+        std::fprintf(stderr, "mosquitto did not start on port %d\n", brokerPort);
+        return 1;
+    }
     const bool realTime = sched_getscheduler(0) == SCHED_FIFO || sched_getscheduler(0) == SCHED_RR;
     std::printf("%d starts of each per mode after a warm-up, alternating; %s; %d stored profiles; %s; idle %d ms\n",
         runs, realTime ? "real-time priority" : "normal priority (wall times carry the machine's other load)", profiles,
@@ -232,6 +324,34 @@ int main(int argc, char *argv[])
         } else {
             std::fprintf(stderr, "unknown mode %s\n", qPrintable(mode));
             return 1;
+        }
+
+        if (!screens.isEmpty()) {
+            std::printf("\n%s: idle on each screen, medians of %d starts of the program\n", qPrintable(mode), runs);
+            std::printf("  %-12s %9s %9s %9s %9s\n", "screen", "frames", "CPU ms", "CPU %", "RSS MiB");
+            for (const QString &screen : screens) {
+                QList<double> frames;
+                QList<double> cpu;
+                QList<double> rss;
+                for (int run = 0; run < runs; ++run) {
+                    const auto idle = screenOnce(program, env, scratch.path(), screen, profiles, brokerPort, idleMs);
+                    if (!idle) {
+                        status = 1;
+                        break;
+                    }
+                    frames.append(idle->frames);
+                    cpu.append(idle->cpuMs);
+                    rss.append(idle->rssMiB);
+                }
+                std::printf("  %-12s %9.0f %9.1f %9.2f %9.1f\n", qPrintable(screen), median(frames), median(cpu),
+                    100.0 * median(cpu) / idleMs, median(rss));
+                std::fflush(stdout);
+            }
+            if (xvfb.state() != QProcess::NotRunning) {
+                xvfb.terminate();
+                xvfb.waitForFinished(5000);
+            }
+            continue;
         }
 
         QList<Start> programStarts;
@@ -267,6 +387,10 @@ int main(int argc, char *argv[])
         printRow("CPU while idle", "ms", programStarts, floorStarts, &Start::idleCpuMs);
         printRow("frames while idle", "", programStarts, floorStarts, &Start::idleFrames);
         std::fflush(stdout);
+    }
+    if (broker.state() != QProcess::NotRunning) {
+        broker.terminate();
+        broker.waitForFinished(5000);
     }
     return status;
 }

@@ -2,6 +2,7 @@
 #include "app/app_scope.h"
 #include "app/command_line.h"
 #include "app/display_check.h"
+#include "app/frame_pacing.h"
 #include "app/gl_renderer_probe.h"
 #include "app/session_bus_address.h"
 #include "app/single_instance.h"
@@ -111,6 +112,7 @@ int main(int argc, char *argv[])
     GlRendererProbe glProbe(glProbePlan.windowSystem);
 
     preventSessionBusAutolaunch();
+    paceFramesToTheDisplay();
     QGuiApplication app(argc, argv);
     app.setOrganizationName(QStringLiteral("torvik"));
     app.setApplicationName(QStringLiteral("torvik-mqtt"));

@@ -367,6 +367,27 @@ private slots:
     }
 
     // The card list follows the profile list with minimal changes, so only an inserted card plays its entrance.
+    // Once the cards of a list longer than the window have entered, the screen runs no animation: it draws no
+    // frame until something changes. Every card seen stands at its place, whole.
+    void homeScreenSettlesOnceTheCardsHaveEntered()
+    {
+        QList<ConnectionProfile> profiles;
+        for (int i = 0; i < 20; ++i)
+            profiles.append(profile(QStringLiteral("Broker %1").arg(i, 2, 10, QLatin1Char('0')), i % 3));
+        ScreenFixture ui(storing(profiles));
+        QTRY_VERIFY(!ui.items(QStringLiteral("cardName")).isEmpty());
+        QTRY_VERIFY2(runningAnimationsUnder(ui.window()).isEmpty(),
+            qPrintable(runningAnimationsUnder(ui.window()).join(QStringLiteral(", "))));
+        const auto *rows = ui.item(QStringLiteral("profileList"))->property("contentItem").value<QQuickItem *>();
+        for (QQuickItem *name : ui.items(QStringLiteral("cardName"))) {
+            QQuickItem *card = name;
+            while (card->parentItem() && card->parentItem()->parentItem() != rows)
+                card = card->parentItem();
+            QCOMPARE(card->parentItem()->opacity(), 1.0);
+            QCOMPARE(card->position(), QPointF(0, 0));
+        }
+    }
+
     void cardListChangesOnlyWhatChanged()
     {
         TempStorage storage;

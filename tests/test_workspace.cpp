@@ -100,7 +100,11 @@ private slots:
         const QString low = lowContrast(colour, expected, bar);
         QVERIFY2(low.isEmpty(), qPrintable(low));
         QCOMPARE(dot->property("active").toBool(), pulsing);
-        QCOMPARE(dot->property("strength").toReal() > 0, pulsing);
+        // A pulsing dot shows its glow and runs its pulse; a still one shows none and runs no animation at all.
+        QCOMPARE(dot->property("pulsing").toBool(), pulsing);
+        QCOMPARE(itemsUnder(dot, QStringLiteral("pulseGlow")).size(), 1);
+        QCOMPARE(isShown(itemsUnder(dot, QStringLiteral("pulseGlow")).value(0)), pulsing);
+        QCOMPARE(runningAnimationsUnder(dot).isEmpty(), !pulsing);
 
         QCOMPARE(dot->property("tip").toString(), words);
         QAccessible::setActive(true);

@@ -11,6 +11,7 @@
 #include "widgets/subtree_deletion.h"
 
 #include <QAccessible>
+#include <algorithm>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QQmlExtensionPlugin>
@@ -271,6 +272,17 @@ private slots:
         const QList<QQuickItem *> cards = ui.items(QStringLiteral("messagePanel"));
         QCOMPARE(ui.items(QStringLiteral("outgoingIcon"), cards[0]).size(), 1);
         QCOMPARE(ui.items(QStringLiteral("incomingIcon"), cards[1]).size(), 1);
+        // Only the outgoing card glows; the incoming one holds no glow layers it never shows.
+        const auto layersOf = [](QQuickItem *card) {
+            const QList<QQuickItem *> glows = itemsUnder(card, QStringLiteral("cardGlow"));
+            if (glows.size() != 1)
+                return -1;
+            const QList<QQuickItem *> layers = glows[0]->childItems();
+            return int(std::count_if(layers.begin(), layers.end(),
+                [](const QQuickItem *layer) { return layer->inherits("QQuickRectangle"); }));
+        };
+        QVERIFY(layersOf(cards[0]) > 0);
+        QCOMPARE(layersOf(cards[1]), 0);
 
         ui.click(ui.item(QStringLiteral("copyPathButton"), cards[1]));
         QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("in/t"));

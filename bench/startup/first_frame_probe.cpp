@@ -6,8 +6,14 @@
 //   first-frame-probe idle rss_kib=<VmRSS> cpu_ns=<process CPU time> frames=<frames swapped meanwhile>
 // and ends the process at once. The process CPU time counts every thread since exec, and the children the process
 // has waited for (a helper it forked for its start-up).
+// With FIRST_FRAME_PROBE_SCREEN set (editor, settings, workspace, or home), the probe instead opens that screen half a
+// second after the first frame (the workspace by connecting the first profile of the list), lets it settle for
+// FIRST_FRAME_PROBE_SETTLE_MS (default 2000), and then, FIRST_FRAME_PROBE_IDLE_MS later, writes
+//   first-frame-probe screen rss_kib=<VmRSS> cpu_ns=<process CPU time meanwhile> frames=<frames swapped meanwhile>
+// and ends the process.
 #include <QCoreApplication>
 #include <QFile>
+#include <QQuickItem>
 #include <QQuickWindow>
 #include <QRegularExpression>
 #include <QTimer>
@@ -84,8 +90,63 @@ private:
         std::fprintf(stderr, "first-frame-probe frame mono_ns=%lld cpu_ns=%lld api=%s\n", qlonglong(mono),
             qlonglong(cpu), apiName(window->rendererInterface()->graphicsApi()));
         std::fflush(stderr);
-        QMetaObject::invokeMethod(this, [this] { QTimer::singleShot(idleMs(), this, [this] { reportIdle(); }); },
-            Qt::QueuedConnection);
+        m_window = window;
+        QMetaObject::invokeMethod(this, [this] {
+            if (screen().isEmpty()) {
+                QTimer::singleShot(idleMs(), this, [this] { reportIdle(); });
+                return;
+            }
+            QTimer::singleShot(500, this, [this] {
+                if (!openScreen()) {
+                    std::fprintf(stderr, "first-frame-probe could not open %s\n", qPrintable(screen()));
+                    std::fflush(stderr);
+                    _exit(1);
+                }
+                QTimer::singleShot(envMs("FIRST_FRAME_PROBE_SETTLE_MS", 2000), this, [this] { watchScreen(); });
+            });
+        }, Qt::QueuedConnection);
+    }
+
+    static QString screen() { return qEnvironmentVariable("FIRST_FRAME_PROBE_SCREEN"); }
+
+    // Opens the screen named by FIRST_FRAME_PROBE_SCREEN as the user would: by the navigation stack's own calls.
+    bool openScreen()
+    {
+        auto *stack = m_window->findChild<QQuickItem *>(QStringLiteral("navigationStack"));
+        if (!stack)
+            return false;
+        const QString name = screen();
+        if (name == QLatin1String("home"))
+            return true;
+        if (name == QLatin1String("workspace")) {
+            auto *home = stack->property("currentItem").value<QQuickItem *>();
+            QString profileId;
+            QList<QQuickItem *> items{m_window->contentItem()};
+            while (!items.isEmpty() && profileId.isEmpty()) {
+                QQuickItem *item = items.takeFirst();
+                profileId = item->property("profileId").toString();
+                items += item->childItems();
+            }
+            return home && !profileId.isEmpty()
+                   && QMetaObject::invokeMethod(home, "connectAndOpen", Q_ARG(QVariant, profileId));
+        }
+        const QString file = name == QLatin1String("editor")     ? QStringLiteral("ConnectionEditScreen.qml")
+                             : name == QLatin1String("settings") ? QStringLiteral("SettingsScreen.qml")
+                                                                 : QString();
+        return !file.isEmpty()
+               && QMetaObject::invokeMethod(stack, "openScreen", Q_ARG(QString, file), Q_ARG(QVariant, QVariantMap()));
+    }
+
+    void watchScreen()
+    {
+        const int frames = m_frames.load();
+        const qint64 cpu = nowNs(CLOCK_PROCESS_CPUTIME_ID);
+        QTimer::singleShot(idleMs(), this, [this, frames, cpu] {
+            std::fprintf(stderr, "first-frame-probe screen rss_kib=%lld cpu_ns=%lld frames=%d\n",
+                qlonglong(residentKiB()), qlonglong(nowNs(CLOCK_PROCESS_CPUTIME_ID) - cpu), m_frames.load() - frames);
+            std::fflush(stderr);
+            _exit(0);
+        });
     }
 
     void reportIdle()
@@ -96,13 +157,16 @@ private:
         _exit(0);
     }
 
-    static int idleMs()
+    static int envMs(const char *name, int fallback)
     {
         bool ok = false;
-        const int ms = qEnvironmentVariableIntValue("FIRST_FRAME_PROBE_IDLE_MS", &ok);
-        return ok ? ms : 2000;
+        const int ms = qEnvironmentVariableIntValue(name, &ok);
+        return ok ? ms : fallback;
     }
 
+    static int idleMs() { return envMs("FIRST_FRAME_PROBE_IDLE_MS", 2000); }
+
+    QQuickWindow *m_window = nullptr;
     QList<QQuickWindow *> m_windows;
     std::atomic<int> m_frames{0};
 };

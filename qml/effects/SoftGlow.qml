@@ -3,7 +3,8 @@ import QtQuick
 // A soft glow of `color` around the rounded rectangle this item covers, reaching about `glowRadius` beyond its edges;
 // `spread` (0 to 1) strengthens the colour near the edges and `cornerRadius` rounds the glow. It is drawn as
 // `layers` nested rounded rectangles whose stacked opacity steps down a smooth fall-off: plain rectangles, which
-// every scene graph draws without a shader and without work per pixel on the processor.
+// every scene graph draws without a shader and without work per pixel on the processor. The layers are made when
+// the glow is first shown: a glow that stays hidden costs nothing.
 Item {
     id: glow
     property real glowRadius: 0
@@ -11,10 +12,19 @@ Item {
     property color color: "white"
     property real cornerRadius: glowRadius
     property int layers: 16
+    // Set when the rectangle the glow surrounds is opaque, with corners of at most cornerRadius - glowRadius: each
+    // layer is then drawn as a ring that stops well inside it, so that nothing is painted where nothing shows.
+    property bool hollow: false
+    // Whether the glow has been shown; from then on it keeps its layers.
+    property bool built: false
+
+    onVisibleChanged: if (visible) built = true
+    Component.onCompleted: if (visible) built = true
 
     // From the outermost layer in: each layer's rectangle in this item's coordinates, its corner radius and the
     // opacity of its colour.
-    readonly property var bands: glow.bandsFor(width, height, glowRadius, spread, cornerRadius, layers, color.a)
+    readonly property var bands: built ? glow.bandsFor(width, height, glowRadius, spread, cornerRadius, layers, color.a)
+                                       : []
 
     // The fall-off runs, on each axis, as a smooth step over `reach` pixels inward from the glow's outer edge; the
     // strength at a point is the product of both axes, stretched by the spread and squared.
@@ -63,7 +73,7 @@ Item {
     }
 
     Repeater {
-        model: glow.layers
+        model: glow.bands.length
         Rectangle {
             required property int index
             readonly property var band: glow.bands[index]
@@ -73,7 +83,14 @@ Item {
             height: band.height
             radius: band.radius
             antialiasing: true
-            color: Qt.rgba(glow.color.r, glow.color.g, glow.color.b, band.opacity)
+            readonly property color shade: Qt.rgba(glow.color.r, glow.color.g, glow.color.b, band.opacity)
+            // A ring reaches past the covered rectangle's edges by its corner radius, so it covers its corners.
+            readonly property real ring: glow.hollow ? Math.max(0, glow.cornerRadius - glow.glowRadius)
+                                                       - Math.min(band.x, band.y) : 0
+            readonly property bool ringed: ring > 0 && ring < Math.min(width, height) / 2
+            color: ringed ? "transparent" : shade
+            border.width: ringed ? ring : 0
+            border.color: shade
         }
     }
 }

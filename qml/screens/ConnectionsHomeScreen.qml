@@ -86,6 +86,7 @@ Page {
             glowRadius: 12
             spread: 0.05
             cornerRadius: panel.radius + glowRadius
+            hollow: true
             color: Qt.rgba(App.colors.primary.r, App.colors.primary.g, App.colors.primary.b, 0.12)
         }
 
@@ -148,6 +149,9 @@ Page {
                     Accessible.role: Accessible.List
                     Accessible.name: App.texts.connections
                     ScrollBar.vertical: ScrollBar {}
+                    // The list shows no highlight: its bare stand-in need not glide after the current card, which
+                    // would keep frames coming for a second or two whenever the list is resized.
+                    highlightFollowsCurrentItem: false
 
                     delegate: AnimatedIn {
                         id: entry
@@ -163,6 +167,7 @@ Page {
                         duration: 260
                         offset: Qt.point(0, -0.08)
                         animate: entering
+                        viewport: ListView.view
                         Component.onCompleted: profiles.markEntered(profileId)
 
                         ConnectionCard {

@@ -151,6 +151,7 @@ Item {
         Accessible.name: topic + ", " + timeText + ", " + App.texts.plural(App.texts.bytes, payloadSize)
 
         SoftGlow {
+            objectName: "cardGlow"
             anchors.fill: card
             visible: panel.outgoing
             glowRadius: 6

@@ -35,7 +35,30 @@ void collect(QObject *root, const QString &name, QList<QQuickItem *> &out, QSet<
         collect(child, name, out, seen);
 }
 
+void collectRunning(QObject *root, const QString &owner, QStringList &out, QSet<QObject *> &seen)
+{
+    if (!root || seen.contains(root))
+        return;
+    seen.insert(root);
+    const QString named = root->objectName().isEmpty() ? owner : root->objectName();
+    if ((root->inherits("QQuickAbstractAnimation") || root->inherits("QQmlTimer")) && root->property("running").toBool())
+        out.append(QStringLiteral("%1 in %2").arg(QString::fromLatin1(root->metaObject()->className()), named));
+    if (auto *item = qobject_cast<QQuickItem *>(root))
+        for (QQuickItem *child : item->childItems())
+            collectRunning(child, named, out, seen);
+    for (QObject *child : root->children())
+        collectRunning(child, named, out, seen);
+}
+
 } // namespace
+
+QStringList runningAnimationsUnder(QObject *root)
+{
+    QStringList found;
+    QSet<QObject *> seen;
+    collectRunning(root, QString(), found, seen);
+    return found;
+}
 
 QList<QQuickItem *> itemsUnder(QObject *root, const QString &name)
 {

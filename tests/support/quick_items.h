@@ -7,6 +7,7 @@
 #include <QQuickWindow>
 #include <QSize>
 #include <QString>
+#include <QStringList>
 
 // What the window fixtures share: loading the program's main window and finding its items as a test sees them.
 
@@ -17,6 +18,11 @@
 // Every item under `root` called `name` (every item when `name` is empty), along both the visual tree and the
 // object tree (popups, delegates).
 [[nodiscard]] QList<QQuickItem *> itemsUnder(QObject *root, const QString &name);
+
+// The animations and timers running under `root` (animations, animators, behaviours' and transitions' animations,
+// timers; along both the visual tree and the object tree), each as its type and the object name of the nearest named
+// object above it; empty once everything under `root` has settled.
+[[nodiscard]] QStringList runningAnimationsUnder(QObject *root);
 
 // True when the item and all its ancestors are visible and not fully transparent.
 [[nodiscard]] bool isShown(const QQuickItem *item);
