@@ -26,14 +26,16 @@ class AppStyle : public QObject
     Q_PROPERTY(qreal scrimOpacity MEMBER m_scrimOpacity CONSTANT)
     // Font families
     Q_PROPERTY(QString uiFamily MEMBER m_uiFamily CONSTANT)
-    Q_PROPERTY(QString monoFamily MEMBER m_monoFamily CONSTANT)
+    Q_PROPERTY(QString monoFamily READ monoFamily CONSTANT)
     Q_PROPERTY(QString iconFamily MEMBER m_iconFamily CONSTANT)
 
 public:
-    // Needs the GUI application: the fixed-width family is the one the system's font set-up resolves.
+    // Needs the GUI application: the icon font is registered with it.
     explicit AppStyle(QObject *parent = nullptr);
 
-    [[nodiscard]] const QString &monoFamily() const { return m_monoFamily; }
+    // The family the system's fixed-width font resolves to; resolved when first asked, since the first screen
+    // shows no machine text and resolving it opens the font.
+    [[nodiscard]] const QString &monoFamily() const;
 
 private:
     int m_headline = 22;
@@ -47,6 +49,6 @@ private:
     qreal m_disabledOpacity = 0.38;
     qreal m_scrimOpacity = 0.32;
     QString m_uiFamily = QStringLiteral("Roboto");
-    QString m_monoFamily;
+    mutable QString m_monoFamily;
     QString m_iconFamily = QStringLiteral("Material Icons");
 };
