@@ -57,7 +57,8 @@ struct RootFixture {
         if (!engine.rootObjects().isEmpty())
             window = qobject_cast<QQuickWindow *>(engine.rootObjects().constFirst());
         if (window) {
-            window->resize(480, 300);
+            // Wide enough that the page's centred panel and its glow leave the left margin bare.
+            window->resize(1000, 400);
             window->show();
         }
     }
@@ -69,7 +70,7 @@ struct RootFixture {
         const QByteArray dir = qgetenv("TORVIK_SCREENSHOT_DIR");
         if (!dir.isEmpty())
             frame.save(QString::fromLocal8Bit(dir) + QStringLiteral("/root-%1.png").arg(scope.colors()->dark() ? "dark" : "light"));
-        // The left margin beside the page's centred panel shows the page background.
+        // The left margin, beyond the reach of the centred panel's glow, shows the page background.
         return frame.pixelColor(3, frame.height() / 2);
     }
 };
